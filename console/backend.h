@@ -1,0 +1,58 @@
+// The seam between the console layer and what carries it out: the real
+// terminal for players, the virtual console for tests. The layer keeps the
+// attribute and the cursor model (see screen_model.h); a backend only acts.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "screen_model.h"
+
+namespace gulu {
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Screen output. Text is UTF-8 without line ends; the model already holds
+    // the result, so a backend may draw from it instead of the arguments.
+    virtual void write_text(std::string_view utf8, std::uint16_t attribute) = 0;
+    virtual void new_line() = 0;
+    virtual void clear(std::uint16_t attribute) = 0;
+    virtual void move_cursor(int x, int y) = 0;
+    virtual void show_caret(bool visible) = 0;
+    // "color XY": every cell of the window takes the attribute at once.
+    virtual void recolour_window(std::uint16_t attribute) = 0;
+
+    // Time. sleep() is a blocking wait; idle_poll() is the short wait between
+    // two polls of one key with no sleep in between.
+    virtual void sleep(std::uint32_t ms) = 0;
+    virtual void idle_poll() = 0;
+    virtual std::int64_t now_ms() = 0;      // monotonic, for the layer's bookkeeping
+    virtual std::int64_t epoch_seconds() = 0;  // wall clock, for time()
+
+    // Input.
+    virtual bool key_held(int vk) = 0;
+    virtual std::optional<std::string> read_line() = 0;  // nullopt at end of input
+    virtual void wait_any_key() = 0;
+
+    // The desktop.
+    virtual void message_box(std::string_view text, std::string_view caption, unsigned type) = 0;
+    virtual void move_pointer(int x, int y) = 0;
+    virtual void launch(const std::string& path) = 0;
+
+    // Called when the program leaves by any normal path; the terminal hands back.
+    virtual void shutdown() {}
+};
+
+// The layer's state, shared with backends that need to redraw.
+ScreenModel& screen_model();
+
+// Installs a backend (not owned) and resets the layer's state to a fresh console
+// of the backend's size. Returns the previous backend.
+Backend* install_backend(Backend* backend, int columns, int rows);
+Backend* current_backend();
+
+}  // namespace gulu

@@ -1,0 +1,369 @@
+// The console layer: the game's primitives and platform stand-ins, carried out
+// by the installed backend. Text waits in the stream until the next other
+// operation, so attribute changes always apply to the text after them.
+#include "console.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <set>
+#include <streambuf>
+
+#include "backend.h"
+#include "null_backend.h"
+#include "text.h"
+
+#ifndef GULU_GAME_DIR
+#define GULU_GAME_DIR "."
+#endif
+
+namespace gulu {
+
+namespace {
+
+struct Layer {
+    NullBackend null_backend;
+    Backend* backend = &null_backend;
+    ScreenModel model;
+    std::string pending;        // bytes written to `out` not yet shown
+    std::set<int> polled_since_sleep;
+    std::string input_line;     // the rest of the last typed line
+    std::size_t input_pos = 0;
+    bool input_ended = false;
+    std::uint32_t rand_state = 1;
+};
+
+Layer& layer() {
+    static Layer instance;
+    return instance;
+}
+
+int handle_tag;
+HANDLE const stdout_handle = &handle_tag;
+
+void show_pending() {
+    Layer& l = layer();
+    std::string& bytes = l.pending;
+    std::size_t pos = 0;
+    std::string run;
+    auto send_run = [&] {
+        if (!run.empty()) l.backend->write_text(run, l.model.attribute());
+        run.clear();
+    };
+    auto line_end = [&] {
+        send_run();
+        l.model.new_line();
+        l.backend->new_line();
+    };
+    while (pos < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[pos]);
+        const std::size_t need = utf8_length(lead);
+        if (lead >= 0xC0 && pos + need > bytes.size()) break;  // rest of it comes later
+        std::size_t n = 0;
+        const char32_t c = utf8_decode(bytes, pos, &n);
+        const std::string glyph = bytes.substr(pos, n);
+        pos += n;
+        if (c == '\n') {
+            line_end();
+            continue;
+        }
+        if (c == '\r') {
+            send_run();
+            l.model.move_cursor(0, l.model.cursor_y());
+            l.backend->move_cursor(0, l.model.cursor_y());
+            continue;
+        }
+        const int width = console_columns(c);
+        if (!l.model.fits(width)) line_end();
+        run += glyph;
+        l.model.put(glyph, width);
+        // The console moves on to the next line as soon as the last column is written.
+        if (l.model.cursor_x() == 0) {
+            send_run();
+            l.backend->new_line();
+        }
+    }
+    bytes.erase(0, pos);
+    send_run();
+}
+
+class LayerStreambuf : public std::streambuf {
+protected:
+    int_type overflow(int_type ch) override {
+        if (ch != traits_type::eof()) layer().pending += static_cast<char>(ch);
+        return ch == traits_type::eof() ? traits_type::not_eof(ch) : ch;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        layer().pending.append(s, static_cast<std::size_t>(n));
+        return n;
+    }
+    int sync() override {
+        show_pending();
+        return 0;
+    }
+};
+
+LayerStreambuf layer_streambuf;
+
+// Before any other operation, whatever text is waiting goes out first.
+Backend& act() {
+    show_pending();
+    return *layer().backend;
+}
+
+bool next_token(std::string* token) {
+    Layer& l = layer();
+    for (;;) {
+        while (l.input_pos < l.input_line.size() &&
+               std::isspace(static_cast<unsigned char>(l.input_line[l.input_pos])))
+            ++l.input_pos;
+        if (l.input_pos < l.input_line.size()) break;
+        if (l.input_ended) return false;
+        std::optional<std::string> line = act().read_line();
+        if (!line) {
+            l.input_ended = true;
+            return false;
+        }
+        // The typed line was echoed where the cursor stood, then Enter.
+        for (std::size_t pos = 0, n = 0; pos < line->size(); pos += n) {
+            const char32_t c = utf8_decode(*line, pos, &n);
+            l.model.put(line->substr(pos, n), console_columns(c));
+        }
+        l.model.new_line();
+        l.input_line = *line;
+        l.input_pos = 0;
+    }
+    if (token) {
+        const std::size_t start = l.input_pos;
+        while (l.input_pos < l.input_line.size() &&
+               !std::isspace(static_cast<unsigned char>(l.input_line[l.input_pos])))
+            ++l.input_pos;
+        *token = l.input_line.substr(start, l.input_pos - start);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::ostream out(&layer_streambuf);
+
+ScreenModel& screen_model() { return layer().model; }
+
+Backend* install_backend(Backend* backend, int columns, int rows) {
+    Layer& l = layer();
+    show_pending();
+    Backend* previous = l.backend;
+    l.backend = backend ? backend : &l.null_backend;
+    l.model = ScreenModel(columns, rows);
+    l.pending.clear();
+    l.polled_since_sleep.clear();
+    l.input_line.clear();
+    l.input_pos = 0;
+    l.input_ended = false;
+    l.rand_state = 1;
+    out.clear();
+    return previous == &l.null_backend ? nullptr : previous;
+}
+
+Backend* current_backend() {
+    Layer& l = layer();
+    return l.backend == &l.null_backend ? nullptr : l.backend;
+}
+
+// ---- platform stand-ins ----
+
+HANDLE GetStdHandle(DWORD which) { return which == STD_OUTPUT_HANDLE ? stdout_handle : nullptr; }
+
+BOOL SetConsoleTextAttribute(HANDLE handle, WORD attribute) {
+    if (handle != stdout_handle) return 0;
+    show_pending();
+    layer().model.set_attribute(attribute);
+    return 1;
+}
+
+BOOL SetConsoleCursorPosition(HANDLE handle, COORD position) {
+    if (handle != stdout_handle) return 0;
+    Backend& b = act();
+    ScreenModel& m = layer().model;
+    m.move_cursor(position.X, position.Y);
+    b.move_cursor(m.cursor_x(), m.cursor_y());
+    return 1;
+}
+
+BOOL SetConsoleCursorInfo(HANDLE handle, const CONSOLE_CURSOR_INFO* info) {
+    if (handle != stdout_handle || !info) return 0;
+    Backend& b = act();
+    layer().model.set_caret(info->bVisible != 0);
+    b.show_caret(info->bVisible != 0);
+    return 1;
+}
+
+BOOL GetConsoleScreenBufferInfo(HANDLE handle, CONSOLE_SCREEN_BUFFER_INFO* info) {
+    if (handle != stdout_handle || !info) return 0;
+    show_pending();
+    const ScreenModel& m = layer().model;
+    const auto cols = static_cast<SHORT>(m.columns());
+    const auto rows = static_cast<SHORT>(m.rows());
+    info->dwSize = {cols, rows};
+    info->dwCursorPosition = {static_cast<SHORT>(m.cursor_x()), static_cast<SHORT>(m.cursor_y())};
+    info->wAttributes = m.attribute();
+    info->srWindow = {0, 0, static_cast<SHORT>(cols - 1), static_cast<SHORT>(rows - 1)};
+    info->dwMaximumWindowSize = {cols, rows};
+    return 1;
+}
+
+void Sleep(DWORD ms) {
+    Backend& b = act();
+    layer().polled_since_sleep.clear();
+    b.sleep(ms);
+}
+
+SHORT GetAsyncKeyState(int vk) {
+    Backend& b = act();
+    // A key polled again with no sleep in between is a busy wait: give it a
+    // moment instead of spinning.
+    if (!layer().polled_since_sleep.insert(vk).second) b.idle_poll();
+    return b.key_held(vk) ? static_cast<SHORT>(0x8000) : 0;
+}
+
+BOOL SetCursorPos(int x, int y) {
+    act().move_pointer(x, y);
+    return 1;
+}
+
+int MessageBoxA(HWND, const char* text, const char* caption, UINT type) {
+    act().message_box(text ? text : "", caption ? caption : "", type);
+    return IDOK;
+}
+
+int system(const char* command) {
+    if (!command) return 0;
+    const std::string cmd = command;
+    if (cmd == "cls") {
+        cls();
+    } else if (cmd == "pause") {
+        pause();
+    } else if (cmd.rfind("color ", 0) == 0 && cmd.size() == 8) {
+        const unsigned long pair = std::strtoul(cmd.substr(6).c_str(), nullptr, 16);
+        Backend& b = act();
+        layer().model.recolour(static_cast<std::uint16_t>(pair));
+        b.recolour_window(static_cast<std::uint16_t>(pair));
+    } else if (cmd.rfind("start ", 0) == 0) {
+        // A path, never a command line: nothing in it can change what runs.
+        act().launch(cmd.substr(6));
+    } else {
+        return 1;
+    }
+    return 0;
+}
+
+void srand(unsigned int seed) { layer().rand_state = seed; }
+
+int rand() {
+    std::uint32_t& s = layer().rand_state;
+    s = s * 214013u + 2531011u;
+    return static_cast<int>((s >> 16) & 0x7FFF);
+}
+
+std::int64_t time(std::int64_t* out_seconds) {
+    const std::int64_t now = layer().backend->epoch_seconds();
+    if (out_seconds) *out_seconds = now;
+    return now;
+}
+
+// ---- the game's primitives ----
+
+void cls() {
+    Backend& b = act();
+    ScreenModel& m = layer().model;
+    m.clear();
+    b.clear(m.attribute());
+}
+
+void pause() {
+    out << "请按任意键继续. . ." << std::flush;
+    act().wait_any_key();
+    out << std::endl;
+}
+
+void colorclear(HANDLE hOut) { SetConsoleTextAttribute(hOut, 7); }
+
+void lose() { Sleep(2000); }
+
+void MouseMaster(int x, int y) { SetCursorPos(x, y); }
+
+const std::string& GameDir() {
+    static const std::string dir = GULU_GAME_DIR;
+    return dir;
+}
+
+void open(int n) {
+    static const char* const scripts[] = {"/window-code/remain.vbs", "/window-code/boss1.bat",
+                                          "/window-code/boss2.bat"};
+    if (n < 1 || n > 3) return;
+    act().launch(GameDir() + scripts[n - 1]);
+}
+
+void Setpos(SHORT x, SHORT y) { SetConsoleCursorPosition(GetStdHandle(STD_OUTPUT_HANDLE), {x, y}); }
+
+void cSetpos(COORD position) { SetConsoleCursorPosition(GetStdHandle(STD_OUTPUT_HANDLE), position); }
+
+void HideCursor() {
+    const CONSOLE_CURSOR_INFO info{8, 0};
+    SetConsoleCursorInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info);
+}
+
+void ShowCursor() {
+    const CONSOLE_CURSOR_INFO info{8, 1};
+    SetConsoleCursorInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info);
+}
+
+COORD GetConsoleCursorPosition(HANDLE hOut) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(hOut, &info)) return {-1, -1};
+    return info.dwCursorPosition;
+}
+
+void type_out(const std::string& text, DWORD ms_per_byte) {
+    for (std::size_t pos = 0, n = 0; pos < text.size(); pos += n) {
+        const char32_t c = utf8_decode(text, pos, &n);
+        if (c == ' ') {
+            out << std::endl;
+            Sleep(ms_per_byte);
+            continue;
+        }
+        // A two-byte character shows once its second byte is out.
+        for (int extra = gbk_bytes(c) - 1; extra > 0; --extra) Sleep(ms_per_byte);
+        out << text.substr(pos, n) << std::flush;
+        Sleep(ms_per_byte);
+    }
+}
+
+// ---- typed answers ----
+
+int read_int() {
+    std::string token;
+    if (!next_token(&token)) return 0;
+    const char* s = token.c_str();
+    std::size_t i = (s[0] == '+' || s[0] == '-') ? 1 : 0;
+    if (!std::isdigit(static_cast<unsigned char>(s[i]))) return 0;
+    const long long value = std::strtoll(s, nullptr, 10);
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+char read_char() {
+    if (!next_token(nullptr)) return ' ';
+    Layer& l = layer();
+    return l.input_line[l.input_pos++];
+}
+
+std::string read_word() {
+    std::string token;
+    return next_token(&token) ? token : std::string();
+}
+
+bool read_bool() { return read_word() == "1"; }
+
+}  // namespace gulu

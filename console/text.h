@@ -1,0 +1,28 @@
+// UTF-8 walking and the column widths the game's layout counts on.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace gulu {
+
+// Length in bytes of the UTF-8 sequence that starts with this byte (1 for a
+// stray continuation byte, so a walk always moves on).
+std::size_t utf8_length(unsigned char lead);
+
+// Decodes the character at text[pos]; returns U+FFFD for a broken sequence.
+char32_t utf8_decode(std::string_view text, std::size_t pos, std::size_t* length);
+
+// Columns in the game's console: the game's texts are GBK, where every
+// non-ASCII character is two bytes and two columns.
+inline int console_columns(char32_t c) { return c < 0x80 ? 1 : 2; }
+inline int gbk_bytes(char32_t c) { return c < 0x80 ? 1 : 2; }
+
+// Columns a Unicode terminal gives the character (East Asian Wide and
+// Fullwidth are two; ambiguous signs such as × and √ are one).
+int terminal_columns(char32_t c);
+
+// Sum of console_columns over a UTF-8 text.
+int text_columns(std::string_view utf8);
+
+}  // namespace gulu

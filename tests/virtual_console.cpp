@@ -1,0 +1,214 @@
+#include "virtual_console.h"
+
+#include <stdexcept>
+
+extern "C" {
+#include <vterm.h>
+}
+
+#include "console/text.h"
+
+namespace gulu {
+
+namespace {
+
+// ANSI colour index back to the console's bit order (blue 1, green 2, red 4).
+int console_colour(int ansi) {
+    const int base = ansi & 7;
+    const int colour = ((base & 1) << 2) | (base & 2) | ((base & 4) >> 2);
+    return colour | (ansi & 8);
+}
+
+}  // namespace
+
+VirtualConsole::VirtualConsole(int columns, int rows) : columns_(columns), rows_(rows) {
+    vt_ = vterm_new(rows, columns);
+    vterm_set_utf8(vt_, 1);
+    vt_screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_reset(vt_screen_, 1);
+    previous_ = install_backend(this, columns, rows);
+}
+
+VirtualConsole::~VirtualConsole() {
+    install_backend(previous_, columns_, rows_);
+    vterm_free(vt_);
+}
+
+void VirtualConsole::hold(int vk, std::int64_t from, std::int64_t to) { holds_.push_back({vk, from, to}); }
+
+void VirtualConsole::hold_when(const std::string& text, int vk, std::int64_t ms) {
+    triggers_.push_back({text, vk, ms, transcript_.size()});
+}
+
+void VirtualConsole::type(const std::string& line) { typed_.push_back(line); }
+
+int VirtualConsole::count(const std::string& text) const {
+    int n = 0;
+    for (std::size_t pos = transcript_.find(text); pos != std::string::npos;
+         pos = transcript_.find(text, pos + text.size()))
+        ++n;
+    return n;
+}
+
+void VirtualConsole::feed() {
+    const std::string bytes = writer_.take();
+    if (!bytes.empty()) vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
+void VirtualConsole::note_output(std::string_view text) {
+    transcript_ += text;
+    for (auto it = triggers_.begin(); it != triggers_.end();) {
+        if (transcript_.find(it->text, it->search_from) != std::string::npos) {
+            holds_.push_back({it->vk, now_, now_ + it->ms});
+            it = triggers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void VirtualConsole::advance(std::int64_t ms) {
+    now_ += ms;
+    if (now_ > time_limit_) throw std::runtime_error("virtual clock passed its limit");
+}
+
+void VirtualConsole::write_text(std::string_view utf8, std::uint16_t attribute) {
+    writer_.text(utf8, attribute);
+    feed();
+    note_output(utf8);
+}
+
+void VirtualConsole::new_line() {
+    writer_.new_line();
+    feed();
+    note_output("\n");
+}
+
+void VirtualConsole::clear(std::uint16_t attribute) {
+    writer_.clear(attribute);
+    feed();
+    note_output("\f");
+}
+
+void VirtualConsole::move_cursor(int x, int y) {
+    writer_.move_cursor(x, y);
+    feed();
+}
+
+void VirtualConsole::show_caret(bool visible) {
+    caret_visible_ = visible;
+    writer_.caret(visible);
+    feed();
+}
+
+void VirtualConsole::recolour_window(std::uint16_t attribute) {
+    window_colours_.push_back(attribute);
+    writer_.repaint(screen_model());
+    feed();
+}
+
+void VirtualConsole::sleep(std::uint32_t ms) {
+    sleeps_.push_back(ms);
+    advance(ms);
+}
+
+void VirtualConsole::idle_poll() { advance(1); }
+
+bool VirtualConsole::key_held(int vk) {
+    for (const Hold& h : holds_)
+        if (h.vk == vk && h.from <= now_ && now_ < h.to) return true;
+    return false;
+}
+
+std::optional<std::string> VirtualConsole::read_line() {
+    if (typed_.empty()) return std::nullopt;
+    std::string line = typed_.front();
+    typed_.pop_front();
+    // What the terminal echoes as the player types, then Enter.
+    writer_.text(line, screen_model().attribute());
+    writer_.new_line();
+    feed();
+    note_output(line + "\n");
+    return line;
+}
+
+void VirtualConsole::wait_any_key() { ++key_waits_; }
+
+void VirtualConsole::message_box(std::string_view text, std::string_view caption, unsigned type) {
+    boxes_.push_back({std::string(text), std::string(caption), type, now_});
+}
+
+void VirtualConsole::move_pointer(int x, int y) { pointer_moves_.emplace_back(x, y); }
+
+void VirtualConsole::launch(const std::string& path) { launches_.push_back(path); }
+
+std::string VirtualConsole::row(int y) const {
+    std::string text;
+    for (int x = 0; x < columns_; ++x) {
+        VTermScreenCell cell;
+        vterm_screen_get_cell(vt_screen_, VTermPos{y, x}, &cell);
+        if (cell.chars[0] == 0) {
+            if (cell.width == 1 || x == 0) text += ' ';
+            continue;
+        }
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) {
+            const std::uint32_t c = cell.chars[i];
+            if (c < 0x80) {
+                text += static_cast<char>(c);
+            } else if (c < 0x800) {
+                text += static_cast<char>(0xC0 | (c >> 6));
+                text += static_cast<char>(0x80 | (c & 0x3F));
+            } else if (c < 0x10000) {
+                text += static_cast<char>(0xE0 | (c >> 12));
+                text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                text += static_cast<char>(0x80 | (c & 0x3F));
+            } else {
+                text += static_cast<char>(0xF0 | (c >> 18));
+                text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+                text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                text += static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        x += cell.width - 1;
+    }
+    const std::size_t end = text.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+std::string VirtualConsole::screen() const {
+    std::string all;
+    for (int y = 0; y < rows_; ++y) all += row(y) + '\n';
+    const std::size_t end = all.find_last_not_of('\n');
+    return end == std::string::npos ? std::string() : all.substr(0, end + 1);
+}
+
+std::uint16_t VirtualConsole::attribute_at(int x, int y) const {
+    VTermScreenCell cell;
+    vterm_screen_get_cell(vt_screen_, VTermPos{y, x}, &cell);
+    const int fg = VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) ? 7 : console_colour(cell.fg.indexed.idx);
+    const int bg = VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) ? 0 : console_colour(cell.bg.indexed.idx);
+    return static_cast<std::uint16_t>(fg | (bg << 4));
+}
+
+int VirtualConsole::cursor_x() const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos.col;
+}
+
+int VirtualConsole::cursor_y() const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos.row;
+}
+
+int VirtualConsole::column_of(int y, const std::string& text) const {
+    const std::string line = row(y);
+    const std::size_t at = line.find(text);
+    if (at == std::string::npos) return -1;
+    int cells = 0;
+    for (std::size_t pos = 0, n = 0; pos < at; pos += n) cells += terminal_columns(utf8_decode(line, pos, &n));
+    return cells;
+}
+
+}  // namespace gulu

@@ -1,0 +1,123 @@
+// The virtual console: installs itself in place of the terminal for a test.
+// Time is virtual (Sleep costs nothing real), keys and typed answers are
+// scripted, desktop actions are logged, and the screen is what libvterm shows
+// after the same VT bytes players' terminals get.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/backend.h"
+#include "console/vt_writer.h"
+
+struct VTerm;
+struct VTermScreen;
+
+namespace gulu {
+
+class VirtualConsole final : public Backend {
+public:
+    explicit VirtualConsole(int columns = 120, int rows = 30);
+    ~VirtualConsole() override;
+    VirtualConsole(const VirtualConsole&) = delete;
+    VirtualConsole& operator=(const VirtualConsole&) = delete;
+
+    // ---- script ----
+    // Hold `vk` from virtual time `from` (inclusive) to `to` (exclusive), in ms.
+    void hold(int vk, std::int64_t from, std::int64_t to);
+    // When `text` first appears in the output (after this call), hold `vk` for `ms`.
+    void hold_when(const std::string& text, int vk, std::int64_t ms);
+    // One typed line; its tokens answer the prompts in order.
+    void type(const std::string& line);
+    // Gives up with an exception once the clock passes this (a runaway level).
+    void set_time_limit(std::int64_t ms) { time_limit_ = ms; }
+
+    // ---- what happened ----
+    struct Box {
+        std::string text, caption;
+        unsigned type;
+        std::int64_t at;
+    };
+    std::int64_t now() const { return now_; }
+    const std::vector<Box>& boxes() const { return boxes_; }
+    const std::vector<std::pair<int, int>>& pointer_moves() const { return pointer_moves_; }
+    const std::vector<std::string>& launches() const { return launches_; }
+    const std::vector<std::uint16_t>& window_colours() const { return window_colours_; }
+    const std::vector<std::uint32_t>& sleeps() const { return sleeps_; }
+    int key_waits() const { return key_waits_; }
+    int unread_lines() const { return static_cast<int>(typed_.size()); }
+    // Everything written, in order: '\n' for line ends, '\f' for each clear.
+    const std::string& transcript() const { return transcript_; }
+    // Count of `text` in the transcript.
+    int count(const std::string& text) const;
+
+    // ---- the screen, as libvterm sees it ----
+    std::string row(int y) const;          // right-trimmed
+    std::string screen() const;            // all rows, right-trimmed, joined by '\n'
+    bool shows(const std::string& text) const { return screen().find(text) != std::string::npos; }
+    // Console attribute of the cell: fg/bg colours read back from libvterm,
+    // a default colour counting as grey (7) or black (0).
+    std::uint16_t attribute_at(int x, int y) const;
+    int cursor_x() const;
+    int cursor_y() const;
+    bool caret_visible() const { return caret_visible_; }
+    // Terminal cell where `text` starts in row y, or -1.
+    int column_of(int y, const std::string& text) const;
+
+    // ---- Backend ----
+    void write_text(std::string_view utf8, std::uint16_t attribute) override;
+    void new_line() override;
+    void clear(std::uint16_t attribute) override;
+    void move_cursor(int x, int y) override;
+    void show_caret(bool visible) override;
+    void recolour_window(std::uint16_t attribute) override;
+    void sleep(std::uint32_t ms) override;
+    void idle_poll() override;
+    std::int64_t now_ms() override { return now_; }
+    std::int64_t epoch_seconds() override { return 1'800'000'000 + now_ / 1000; }
+    bool key_held(int vk) override;
+    std::optional<std::string> read_line() override;
+    void wait_any_key() override;
+    void message_box(std::string_view text, std::string_view caption, unsigned type) override;
+    void move_pointer(int x, int y) override;
+    void launch(const std::string& path) override;
+
+private:
+    struct Hold {
+        int vk;
+        std::int64_t from, to;
+    };
+    struct Trigger {
+        std::string text;
+        int vk;
+        std::int64_t ms;
+        std::size_t search_from;
+    };
+    void advance(std::int64_t ms);
+    void feed();
+    void note_output(std::string_view text);
+
+    VTerm* vt_;
+    VTermScreen* vt_screen_;
+    VtWriter writer_;
+    int columns_, rows_;
+    std::int64_t now_ = 0;
+    std::int64_t time_limit_ = 48LL * 3600 * 1000;
+    std::vector<Hold> holds_;
+    std::vector<Trigger> triggers_;
+    std::deque<std::string> typed_;
+    std::vector<Box> boxes_;
+    std::vector<std::pair<int, int>> pointer_moves_;
+    std::vector<std::string> launches_;
+    std::vector<std::uint16_t> window_colours_;
+    std::vector<std::uint32_t> sleeps_;
+    int key_waits_ = 0;
+    bool caret_visible_ = true;
+    std::string transcript_;
+    Backend* previous_;
+};
+
+}  // namespace gulu
