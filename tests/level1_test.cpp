@@ -77,7 +77,7 @@ TEST(Level1, TheRuleIsOnScreenFor200msOr500msOnHard) {
         vc.type("249");
         vc.type("3");
         std::vector<std::uint32_t> shown;
-        vc.on_sleep([&](std::uint32_t ms) {
+        vc.on_wait([&](std::uint32_t ms) {
             if (vc.shows("一定要输入数字249!")) shown.push_back(ms);
         });
         play(c.difficulty);
@@ -91,7 +91,7 @@ TEST(Level1, TheScreenWithTheBox) {
     VirtualConsole vc;
     std::string at_watch;
     std::vector<std::uint16_t> title_attributes;
-    vc.on_sleep([&](std::uint32_t ms) {
+    vc.on_wait([&](std::uint32_t ms) {
         if (ms != 50 || !at_watch.empty()) return;
         at_watch = vc.screen();
         // Where each character of "第一关:千万别手欠" starts, then the cell after it.

@@ -50,7 +50,7 @@ TEST(Level2, TitleInBlackOnBrightRed) {
     VirtualConsole vc;
     vc.type("1");
     std::uint16_t title = 0, after = 0;
-    vc.on_sleep([&](std::uint32_t ms) {
+    vc.on_wait([&](std::uint32_t ms) {
         if (ms != 3000 || title) return;
         title = vc.attribute_at(0, 1);
         after = vc.attribute_at(0, 2);
