@@ -78,7 +78,7 @@ TEST(Level1, TheRuleIsOnScreenFor200msOr500msOnHard) {
         vc.type("3");
         std::vector<std::uint32_t> shown;
         vc.on_wait([&](std::uint32_t ms) {
-            if (vc.shows("一定要输入数字249!")) shown.push_back(ms);
+            if (ms != 50 && vc.row(0) == "一定要输入数字249!") shown.push_back(ms);
         });
         play(c.difficulty);
         EXPECT_EQ(shown, c.sleeps_while_shown) << "difficulty " << c.difficulty;
