@@ -108,6 +108,7 @@ void VirtualConsole::recolour_window(std::uint16_t attribute) {
 }
 
 void VirtualConsole::sleep(std::uint32_t ms) {
+    if (on_wait_) on_wait_(ms);
     sleeps_.push_back(ms);
     advance(ms);
 }
@@ -121,6 +122,7 @@ bool VirtualConsole::key_held(int vk) {
 }
 
 std::optional<std::string> VirtualConsole::read_line() {
+    if (on_wait_) on_wait_(0);
     if (typed_.empty()) return std::nullopt;
     std::string line = typed_.front();
     typed_.pop_front();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,10 @@ public:
     void type(const std::string& line);
     // Gives up with an exception once the clock passes this (a runaway level).
     void set_time_limit(std::int64_t ms) { time_limit_ = ms; }
+    // Called whenever the game waits, with the screen as it stands then (for
+    // looking at a screen that a later clear takes away): at the start of
+    // every Sleep with its length, and before every typed line with 0.
+    void on_wait(std::function<void(std::uint32_t ms)> look) { on_wait_ = std::move(look); }
 
     // ---- what happened ----
     struct Box {
@@ -118,6 +123,7 @@ private:
     bool caret_visible_ = true;
     std::string transcript_;
     Backend* previous_;
+    std::function<void(std::uint32_t)> on_wait_;
 };
 
 }  // namespace gulu
