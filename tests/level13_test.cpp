@@ -142,8 +142,7 @@ TEST_F(Level13, TheShortestWayOutEndsTheLevel) {
     EXPECT_EQ(grid_play::player(seen.back()), Position(0, 2));
     EXPECT_EQ(seen.size(), to_way_out.size() + 1) << "the level ends on the frame that shows the way out";
     const std::string& all = vc.transcript();
-    ASSERT_GE(all.size(), ending.size());
-    EXPECT_EQ(all.substr(all.size() - ending.size()), ending);
+    EXPECT_TRUE(all.ends_with(ending));
     EXPECT_EQ(vc.now(), route.next_poll() + ending_ms);
     EXPECT_EQ(vc.screen(), "");
     EXPECT_EQ(chengjiu3, 0);
