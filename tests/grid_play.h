@@ -41,28 +41,21 @@ private:
     std::int64_t poll_;
 };
 
-// The screens of a transcript, split at each clear.
-inline std::vector<std::string> screens(const std::string& transcript) {
-    std::vector<std::string> all(1);
-    for (char c : transcript) {
-        if (c == '\f')
-            all.emplace_back();
+inline std::vector<std::string> split(const std::string& text, char at) {
+    std::vector<std::string> parts(1);
+    for (char c : text) {
+        if (c == at)
+            parts.emplace_back();
         else
-            all.back() += c;
+            parts.back() += c;
     }
-    return all;
+    return parts;
 }
 
-inline std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> all(1);
-    for (char c : text) {
-        if (c == '\n')
-            all.emplace_back();
-        else
-            all.back() += c;
-    }
-    return all;
-}
+// The screens of a transcript, split at each clear.
+inline std::vector<std::string> screens(const std::string& transcript) { return split(transcript, '\f'); }
+
+inline std::vector<std::string> lines(const std::string& text) { return split(text, '\n'); }
 
 // The grid rows of every screen that starts with `first_line` and draws the
 // grid after `skip` lines (fewer than six rows when the screen was cleared

@@ -30,6 +30,26 @@ constexpr Glyph glyphs[] = {
     {"商", 0},
 };
 
+const char* const shop_menu[] = {
+    " 你需要买点什么吗",
+    " ---------------------",
+    "|1.鲱鱼罐头   (打折中)|",
+    "|简介:按F键吃下,有惊喜|",
+    "|2.定时炸弹   (已售完)|",
+    "|简介:无              |",
+    " ---------------------",
+};
+
+const char* const sold_out_menu[] = {
+    " 你身上是什么味道?太*了!",
+    " ---------------------",
+    "|1.鲱鱼罐头   (已售完)|",
+    "|简介:按F键吃下,有惊喜|",
+    "|2.定时炸弹           |",
+    "|简介:赶紧买完赶紧走吧|",
+    " ---------------------",
+};
+
 constexpr Spot start{0, 0};
 constexpr Spot way_out{0, 2};
 
@@ -95,24 +115,8 @@ void header(HANDLE hOut, bool herring) {
 // merchant leaves treasure behind.
 void visit_merchant(HANDLE hOut, Grid& grid, Spot spot, bool& herring) {
     cls();
-    if (!herring) {
-        out << " 你需要买点什么吗" << std::endl;
-        out << " ---------------------" << std::endl;
-        out << "|1.鲱鱼罐头   (打折中)|" << std::endl;
-        out << "|简介:按F键吃下,有惊喜|" << std::endl;
-        out << "|2.定时炸弹   (已售完)|" << std::endl;
-        out << "|简介:无              |" << std::endl;
-        out << " ---------------------" << std::endl;
-    } else {
-        out << " 你身上是什么味道?太*了!" << std::endl;
-        out << " ---------------------" << std::endl;
-        out << "|1.鲱鱼罐头   (已售完)|" << std::endl;
-        out << "|简介:按F键吃下,有惊喜|" << std::endl;
-        out << "|2.定时炸弹           |" << std::endl;
-        out << "|简介:赶紧买完赶紧走吧|" << std::endl;
-        out << " ---------------------" << std::endl;
-        at(grid, spot) = treasure;
-    }
+    for (const char* line : herring ? sold_out_menu : shop_menu) out << line << std::endl;
+    if (herring) at(grid, spot) = treasure;
     const int choice = read_int();
     if (choice == 1) {
         herring = true;
