@@ -29,6 +29,13 @@ void say(std::initializer_list<const char*> lines) {
     for (const char* line : lines) out << line << std::endl;
 }
 
+void tell(std::initializer_list<const char*> lines, DWORD pause_ms) {
+    for (const char* line : lines) {
+        out << line << std::endl;
+        Sleep(pause_ms);
+    }
+}
+
 void trap(State& t, std::initializer_list<const char*> lines, DWORD pause_ms) {
     say(lines);
     Sleep(pause_ms);

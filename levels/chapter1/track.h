@@ -80,6 +80,9 @@ void put(HANDLE hOut, Glyph g);
 // Message lines, each with a line end.
 void say(std::initializer_list<const char*> lines);
 
+// Story lines, each with a line end and then its own pause.
+void tell(std::initializer_list<const char*> lines, DWORD pause_ms = 2000);
+
 // A trap: its lines, the pause, back to the start cell.
 void trap(State& t, std::initializer_list<const char*> lines, DWORD pause_ms = 2000);
 
