@@ -53,24 +53,18 @@ void corridor(HANDLE hOut, bool& key_eaten) {
     };
     // The spike sends the player back while the row is drawn: "刺" on its cell, "我" on the start cell.
     f.player_row = [&] {
-        for (int i = 0; i < t.cells(); ++i) {
+        draw_row(hOut, t.cells(), [&](int& i) {
             const char code = t.code(i);
-            if (i == t.player && code != kSpike) {
-                put(hOut, glyph::player);
-            } else if (i == t.player) {
-                put(hOut, glyph::spike);
+            if (i == t.player && code != kSpike) return glyph::player;
+            if (i == t.player) {
                 t.reset();
-            } else if (code == kPortal) {
-                put(hOut, glyph::portal);
-            } else if (code == kKey && !key_eaten) {
-                put(hOut, glyph::key);
-            } else if (code == kCat) {
-                put(hOut, glyph::cat);
-            } else {
-                put(hOut, glyph::empty);
+                return glyph::spike;
             }
-        }
-        out << std::endl;
+            if (code == kPortal) return glyph::portal;
+            if (code == kKey && !key_eaten) return glyph::key;
+            if (code == kCat) return glyph::cat;
+            return glyph::empty;
+        });
     };
     f.ground_line_end = false;
     f.play = [&] {
@@ -141,23 +135,19 @@ void arena(HANDLE hOut, bool& shot) {
     };
     // A pending shot hits as the cell two left of the monster comes up; the bullet is never seen.
     f.player_row = [&] {
-        for (int j = 0; j < t.cells(); ++j) {
-            if (j == t.player) {
-                put(hOut, glyph::player);
-            } else if (j == t.door) {
-                put(hOut, glyph::door);
-            } else if (j == monster) {
-                put(hOut, glyph::monster);
-            } else if (shot && j == monster - 2) {
+        draw_row(hOut, t.cells(), [&](int& j) {
+            if (j == t.player) return glyph::player;
+            if (j == t.door) return glyph::door;
+            if (j == monster) return glyph::monster;
+            if (shot && j == monster - 2) {
                 --health;
                 --bullets;
                 shot = false;
                 Sleep(20);
-            } else {
-                put(hOut, glyph::empty);
+                return glyph::nothing;
             }
-        }
-        out << std::endl;
+            return glyph::empty;
+        });
     };
     f.ground_line_end = false;
     f.play = [&] {

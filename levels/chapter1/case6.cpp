@@ -62,23 +62,18 @@ void monster_stage(HANDLE hOut) {
     // The monster hides the player, and the bullet, drawn once two cells left of
     // the monster, takes the monster's place and the cell before it.
     f.player_row = [&] {
-        for (int j = 0; j < t.cells(); ++j) {
-            if (j == t.player && monster != t.player) {
-                put(hOut, glyph::player);
-            } else if (j == t.door) {
-                put(hOut, glyph::door);
-            } else if (shot && j == monster - 2) {
-                put(hOut, glyph::bullet);
+        draw_row(hOut, t.cells(), [&](int& j) {
+            if (j == t.player && monster != t.player) return glyph::player;
+            if (j == t.door) return glyph::door;
+            if (shot && j == monster - 2) {
                 killed = true;
                 j = monster;
                 monster = -1;
-            } else if (j == monster && !killed) {
-                put(hOut, glyph::monster);
-            } else {
-                put(hOut, glyph::empty);
+                return glyph::bullet;
             }
-        }
-        out << std::endl;
+            if (j == monster && !killed) return glyph::monster;
+            return glyph::empty;
+        });
     };
     f.play = [&] {
         if (key_down('D')) ++t.player;

@@ -32,6 +32,7 @@ inline constexpr Glyph bullet{"->", 0};
 inline constexpr Glyph milk_dragon{"奶", FOREGROUND_RED | FOREGROUND_GREEN};
 inline constexpr Glyph nezha{"哪", FOREGROUND_RED};
 inline constexpr Glyph empty{" ", 0};
+inline constexpr Glyph nothing{"", 0};  // a cell that prints nothing at all
 }  // namespace glyph
 
 // What a cell code shows. A hidden tile shows only while the player stands on it,
@@ -88,6 +89,10 @@ void trap(State& t, std::initializer_list<const char*> lines, DWORD pause_ms = 2
 
 // Frame step 1: every trap key that is down clears its cell.
 void clear_traps(State& t);
+
+// A row of one glyph per cell, then a line end. `glyph_at` may move `cell` on
+// to skip cells it has covered.
+void draw_row(HANDLE hOut, int cells, const std::function<Glyph(int& cell)>& glyph_at);
 
 // The player row: per cell the player (or the hidden tile under it), the door,
 // a visible tile, or " "; then a line end.
