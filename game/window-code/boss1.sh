@@ -1,7 +1,9 @@
 #!/bin/sh
 # Level 4: a second window that taunts the player towards the forbidden key.
 [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || exit 0
-. "${0%/*}/desktop.sh"
+here=${0%/*}
+[ "$here" != "$0" ] || here=.
+. "$here/desktop.sh"
 
 window warning "咕噜修复程序" "系统出现严重错误!
 按下数字1即可修复成功!

@@ -1,7 +1,9 @@
 #!/bin/sh
 # Level 8: the boss announces itself while the arena gets ready (the level waits 6 s).
 [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || exit 0
-. "${0%/*}/desktop.sh"
+here=${0%/*}
+[ "$here" != "$0" ] || here=.
+. "$here/desktop.sh"
 
 window error "终极PK战" "⚠ BOSS 来袭 ⚠
 怪兽已进入竞技场!  怪兽血量:10

@@ -1,7 +1,9 @@
 #!/bin/sh
 # Level 2: the "virus" keeps warning, then owns up. About half a minute.
 [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || exit 0
-. "${0%/*}/desktop.sh"
+here=${0%/*}
+[ "$here" != "$0" ] || here=.
+. "$here/desktop.sh"
 
 notice "电脑煞手" "检测到病毒:咕噜.exe 正在修复您的电脑……" 4 \
     "VIRUS ALERT: gulu.exe is repairing your computer..."
