@@ -2,7 +2,7 @@
 # whatever desktop tool is at hand, or nothing. Every call is bounded in time,
 # reads no input, writes no file and prints nothing into the game's terminal.
 
-# Runs "$@" for at most $1 seconds, silently.
+# Runs "$@" for at most $1 seconds, silently; a tool that fails changes nothing.
 bounded() {
     limit=$1
     shift
@@ -11,6 +11,7 @@ bounded() {
     else
         "$@" </dev/null >/dev/null 2>&1
     fi
+    return 0
 }
 
 # A window for $4 seconds: $1 kind (info, warning or error), $2 title, $3 text,
