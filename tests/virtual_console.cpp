@@ -108,6 +108,7 @@ void VirtualConsole::recolour_window(std::uint16_t attribute) {
 }
 
 void VirtualConsole::sleep(std::uint32_t ms) {
+    if (on_sleep_) on_sleep_();
     sleeps_.push_back(ms);
     advance(ms);
 }

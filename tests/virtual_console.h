@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,9 @@ public:
     void type(const std::string& line);
     // Gives up with an exception once the clock passes this (a runaway level).
     void set_time_limit(std::int64_t ms) { time_limit_ = ms; }
+    // Called at the start of every Sleep, with the screen as it stands then
+    // (for looking at a screen that a later clear takes away).
+    void on_sleep(std::function<void()> look) { on_sleep_ = std::move(look); }
 
     // ---- what happened ----
     struct Box {
@@ -118,6 +122,7 @@ private:
     bool caret_visible_ = true;
     std::string transcript_;
     Backend* previous_;
+    std::function<void()> on_sleep_;
 };
 
 }  // namespace gulu
