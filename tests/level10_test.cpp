@@ -27,7 +27,7 @@ TEST(Level10, TheWayThroughMeetsTheDragonOnTwoAndWalksThreeCellsToTheDoor) {
     VirtualConsole vc;
     std::vector<WORD> title, first_frame;
     vc.on_sleep([&] {
-        if (title.empty()) title = {vc.attribute_at(0, 0), vc.attribute_at(12, 0)};
+        if (title.empty()) title = {vc.attribute_at(0, 0), vc.attribute_at(13, 0)};
     });
     ScreenPlayer player(vc, player_row, [&](const TrackFrame& f) {
         if (f.index == 0)  // dragon, door and ground of the first frame
