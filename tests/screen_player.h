@@ -1,7 +1,8 @@
 // A scripted player for the track levels: at every key poll it looks at the
 // frame on screen (the text since the last clear, from the key help "A:向左走"
 // on) and holds the keys that its script picks for that frame. Each frame is
-// decided once, so all polls of one frame agree.
+// decided once, so all polls of one frame agree; a frame that polls no key
+// (one that ends in a meeting before its keys) is not seen.
 #pragma once
 
 #include <functional>
