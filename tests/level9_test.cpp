@@ -71,6 +71,25 @@ TEST(Level9, UntouchedPlayShowsEveryScreenInOrderAndTakes27Seconds) {
     EXPECT_EQ(vc.screen(), "");
 }
 
+TEST(Level9, ColoursOfTheTitleTheAgreementAndTheLoadPage) {
+    reset_state();
+    VirtualConsole vc;
+    std::vector<std::vector<WORD>> seen;  // at each of the first sleeps
+    vc.on_sleep([&] {
+        if (vc.row(0) == "第九关:千万别手欠plus版")
+            seen.push_back({vc.attribute_at(0, 0), vc.attribute_at(21, 0), vc.attribute_at(0, 1)});
+        if (vc.row(0) == "用户协议" && seen.size() == 1)  // plain text, then the red parts of items 1, 3, 4 and 5
+            seen.push_back({vc.attribute_at(0, 1), vc.attribute_at(18, 1), vc.attribute_at(34, 1), vc.attribute_at(18, 3),
+                            vc.attribute_at(33, 4), vc.attribute_at(33, 6), vc.attribute_at(0, 6)});
+        if (vc.row(1) == "读档成功!") seen.push_back({vc.attribute_at(0, 0), vc.attribute_at(0, 1)});
+    });
+    play(vc, "aaafaaa", "1", "B");
+    const WORD red = FOREGROUND_RED;
+    EXPECT_EQ(seen, (std::vector<std::vector<WORD>>{{BACKGROUND_INTENSITY | BACKGROUND_RED, BACKGROUND_INTENSITY | BACKGROUND_RED, 7},
+                                                    {7, red, 7, red, red, red, 7},
+                                                    {FOREGROUND_BLUE, 7}}));
+}
+
 TEST(Level9, KeyTrapsFailAtTheirFirstPollAndAtMostOnce) {
     struct Case {
         const char* name;

@@ -35,13 +35,19 @@ void show_box(const Box& box) {
     for (const char* line : box) out << line << std::endl;
 }
 
-// True as soon as A or D is down; the first poll comes before any pause.
-bool pressed_a_or_d(DWORD poll_ms) {
+// A fake menu box: A or D, the real menu's keys, fail at once. The first poll
+// comes before any pause, so a key already down when the box shows fails.
+void ad_trap(const Box& box, DWORD poll_ms, const char* taunt) {
+    show_box(box);
     for (int pass = 0; pass < trap_polls; ++pass) {
-        if (GetAsyncKeyState('A') < 0 || GetAsyncKeyState('D') < 0) return true;
+        if (GetAsyncKeyState('A') < 0 || GetAsyncKeyState('D') < 0) {
+            cls();
+            out << taunt << std::endl;
+            lose();
+            return;
+        }
         Sleep(poll_ms);
     }
-    return false;
 }
 
 void fake_crash() {
@@ -133,12 +139,7 @@ void case9(HANDLE hOut, int /*difficulty*/) {
     fake_load_page(hOut);
     fake_title(hOut);
 
-    show_box(chapter1_box);
-    if (pressed_a_or_d(wahaha_poll_ms)) {
-        cls();
-        out << "哇哈哈是一种AD钙奶" << std::endl;
-        lose();
-    }
+    ad_trap(chapter1_box, wahaha_poll_ms, "哇哈哈是一种AD钙奶");
 
     cls();
     out << "恭喜解锁新成就:哇哈哈AD钙奶,可以在成就页面里查看哦" << std::endl;
@@ -147,12 +148,7 @@ void case9(HANDLE hOut, int /*difficulty*/) {
     Sleep(2000);
     cls();
 
-    show_box(achievements_box);
-    if (pressed_a_or_d(achievements_poll_ms)) {
-        cls();
-        out << "(做了一半卡关偷笑的作者)" << std::endl;
-        lose();
-    }
+    ad_trap(achievements_box, achievements_poll_ms, "(做了一半卡关偷笑的作者)");
 
     cls();
     out << "好了,算你厉害,这一关就先过了,下一关你肯定过不去!" << std::endl;
