@@ -29,6 +29,13 @@ void say(std::initializer_list<const char*> lines) {
     for (const char* line : lines) out << line << std::endl;
 }
 
+void tell(std::initializer_list<const char*> lines, DWORD pause_ms) {
+    for (const char* line : lines) {
+        out << line << std::endl;
+        Sleep(pause_ms);
+    }
+}
+
 void trap(State& t, std::initializer_list<const char*> lines, DWORD pause_ms) {
     say(lines);
     Sleep(pause_ms);
@@ -40,19 +47,19 @@ void clear_traps(State& t) {
         if (key_down(k.vk)) t.clear(k.cell);
 }
 
-void draw_player_row(HANDLE hOut, const State& t) {
-    for (int cell = 0; cell < t.cells(); ++cell) {
-        const Tile* tile = tile_for(t.tiles, t.code(cell));
-        if (cell == t.player)
-            put(hOut, tile && tile->hidden ? tile->glyph : glyph::player);
-        else if (cell == t.door)
-            put(hOut, glyph::door);
-        else if (tile && !tile->hidden)
-            put(hOut, tile->glyph);
-        else
-            put(hOut, glyph::empty);
-    }
+void draw_row(HANDLE hOut, int cells, const std::function<Glyph(int& cell)>& glyph_at) {
+    for (int cell = 0; cell < cells; ++cell) put(hOut, glyph_at(cell));
     out << std::endl;
+}
+
+void draw_player_row(HANDLE hOut, const State& t) {
+    draw_row(hOut, t.cells(), [&](int& cell) {
+        const Tile* tile = tile_for(t.tiles, t.code(cell));
+        if (cell == t.player) return tile && tile->hidden ? tile->glyph : glyph::player;
+        if (cell == t.door) return glyph::door;
+        if (tile && !tile->hidden) return tile->glyph;
+        return glyph::empty;
+    });
 }
 
 void fill_row(HANDLE hOut, const State& t, Glyph fill) {

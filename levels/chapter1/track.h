@@ -32,6 +32,7 @@ inline constexpr Glyph bullet{"->", 0};
 inline constexpr Glyph milk_dragon{"奶", FOREGROUND_RED | FOREGROUND_GREEN};
 inline constexpr Glyph nezha{"哪", FOREGROUND_RED};
 inline constexpr Glyph empty{" ", 0};
+inline constexpr Glyph nothing{"", 0};  // a cell that prints nothing at all
 }  // namespace glyph
 
 // What a cell code shows. A hidden tile shows only while the player stands on it,
@@ -80,11 +81,18 @@ void put(HANDLE hOut, Glyph g);
 // Message lines, each with a line end.
 void say(std::initializer_list<const char*> lines);
 
+// Story lines, each with a line end and then its own pause.
+void tell(std::initializer_list<const char*> lines, DWORD pause_ms = 2000);
+
 // A trap: its lines, the pause, back to the start cell.
 void trap(State& t, std::initializer_list<const char*> lines, DWORD pause_ms = 2000);
 
 // Frame step 1: every trap key that is down clears its cell.
 void clear_traps(State& t);
+
+// A row of one glyph per cell, then a line end. `glyph_at` may move `cell` on
+// to skip cells it has covered.
+void draw_row(HANDLE hOut, int cells, const std::function<Glyph(int& cell)>& glyph_at);
 
 // The player row: per cell the player (or the hidden tile under it), the door,
 // a visible tile, or " "; then a line end.
