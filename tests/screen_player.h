@@ -71,7 +71,7 @@ private:
             }
             if (static_cast<int>(f.lines.size()) > player_row_) f.cell = cell_of_player(f.lines[player_row_]);
             f.at = vc_.now();
-            f.window = vc_.attribute_at(119, 29);
+            f.window = vc_.attribute_at(119, 29);  // last cell of the default 120 x 30 window
             frames_.push_back(f);
             frame_keys_ = keys_(frames_.back());
         }
