@@ -116,6 +116,7 @@ void VirtualConsole::sleep(std::uint32_t ms) {
 void VirtualConsole::idle_poll() { advance(1); }
 
 bool VirtualConsole::key_held(int vk) {
+    if (on_key_ && on_key_(vk)) return true;
     for (const Hold& h : holds_)
         if (h.vk == vk && h.from <= now_ && now_ < h.to) return true;
     return false;

@@ -31,6 +31,9 @@ public:
     void hold(int vk, std::int64_t from, std::int64_t to);
     // When `text` first appears in the output (after this call), hold `vk` for `ms`.
     void hold_when(const std::string& text, int vk, std::int64_t ms);
+    // Asked at every key poll besides the holds: a script that plays by what
+    // the screen shows at that moment.
+    void on_key(std::function<bool(int vk)> held) { on_key_ = std::move(held); }
     // One typed line; its tokens answer the prompts in order.
     void type(const std::string& line);
     // Gives up with an exception once the clock passes this (a runaway level).
@@ -124,6 +127,7 @@ private:
     std::string transcript_;
     Backend* previous_;
     std::function<void(std::uint32_t)> on_wait_;
+    std::function<bool(int vk)> on_key_;
 };
 
 }  // namespace gulu
