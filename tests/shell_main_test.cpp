@@ -55,6 +55,15 @@ protected:
         for (std::size_t i = 7; i < all.size() && position_of(all[i]) >= 0; ++i) positions.push_back(position_of(all[i]));
         return positions;
     }
+    // A fresh run on `console`: the load code, difficulty 3, then the typed lines.
+    static void new_run(VirtualConsole& console, const std::string& code, const std::vector<std::string>& typed) {
+        console.set_time_limit(run_limit_ms);
+        reset_state();
+        level_runs.clear();
+        console.type(code);
+        console.type("3");
+        for (const std::string& line : typed) console.type(line);
+    }
     StandInLevels levels;
 };
 
@@ -164,12 +173,7 @@ TEST_F(MainTest, LevelDispatchRewardsAndFlags) {
     };
     for (const DispatchCase& c : cases) {
         VirtualConsole console;
-        console.set_time_limit(run_limit_ms);
-        reset_state();
-        level_runs.clear();
-        console.type(c.code);
-        console.type("3");
-        for (const std::string& line : c.typed) console.type(line);
+        new_run(console, c.code, c.typed);
         MenuScript script(console);
         for (int i = 0; i <= c.lists; ++i) script.chapter();  // one more than needed
         EXPECT_EQ(gulu::main(), 0) << c.what;
@@ -198,12 +202,7 @@ TEST_F(MainTest, ChapterTwoListThenAnyLevel) {
     };
     for (const Case& c : cases) {
         VirtualConsole console;
-        console.set_time_limit(run_limit_ms);
-        reset_state();
-        level_runs.clear();
-        console.type(c.code);
-        console.type("3");
-        for (const std::string& line : c.typed) console.type(line);
+        new_run(console, c.code, c.typed);
         MenuScript(console).d(1).chapter(c.list_ms).chapter();
         EXPECT_EQ(gulu::main(), 0) << c.what;
         EXPECT_EQ(level_runs, c.runs) << c.what;
@@ -254,13 +253,7 @@ TEST_F(MainTest, SettingsResultsInTheMenu) {
     };
     for (const Case& c : cases) {
         VirtualConsole console;
-        console.set_time_limit(run_limit_ms);
-        reset_state();
-        level_runs.clear();
-        console.type("daafaaa");
-        console.type("3");
-        console.type(c.typed);
-        console.type("1");
+        new_run(console, "daafaaa", {c.typed, "1"});
         MenuScript(console).d(2).page().d(6).chapter().chapter();
         EXPECT_EQ(gulu::main(), 0) << c.typed;
         EXPECT_EQ(level_runs, (std::vector<LevelRun>{{1, c.difficulty}})) << c.typed;
