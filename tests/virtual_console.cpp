@@ -135,9 +135,13 @@ std::optional<std::string> VirtualConsole::read_line() {
     return line;
 }
 
-void VirtualConsole::wait_any_key() { ++key_waits_; }
+void VirtualConsole::wait_any_key() {
+    if (on_wait_) on_wait_(0);
+    ++key_waits_;
+}
 
 void VirtualConsole::message_box(std::string_view text, std::string_view caption, unsigned type) {
+    if (on_wait_) on_wait_(0);
     boxes_.push_back({std::string(text), std::string(caption), type, now_});
 }
 

@@ -38,9 +38,9 @@ public:
     void type(const std::string& line);
     // Gives up with an exception once the clock passes this (a runaway level).
     void set_time_limit(std::int64_t ms) { time_limit_ = ms; }
-    // Called whenever the game waits, with the screen as it stands then (for
-    // looking at a screen that a later clear takes away): at the start of
-    // every Sleep with its length, and before every typed line with 0.
+    // Called whenever the game starts a wait, with the screen as it stands
+    // then (to see screens a later clear takes away): every Sleep with its
+    // length; a typed line, a key wait and a message box with 0.
     void on_wait(std::function<void(std::uint32_t ms)> look) { on_wait_ = std::move(look); }
 
     // ---- what happened ----
