@@ -36,8 +36,8 @@ VirtualConsole::~VirtualConsole() {
 
 void VirtualConsole::hold(int vk, std::int64_t from, std::int64_t to) { holds_.push_back({vk, from, to}); }
 
-void VirtualConsole::hold_when(const std::string& text, int vk, std::int64_t ms) {
-    triggers_.push_back({text, vk, ms, transcript_.size()});
+void VirtualConsole::hold_when(const std::string& text, int vk, std::int64_t ms, std::int64_t after) {
+    triggers_.push_back({text, vk, ms, after, transcript_.size()});
 }
 
 void VirtualConsole::type(const std::string& line) { typed_.push_back(line); }
@@ -59,7 +59,7 @@ void VirtualConsole::note_output(std::string_view text) {
     transcript_ += text;
     for (auto it = triggers_.begin(); it != triggers_.end();) {
         if (transcript_.find(it->text, it->search_from) != std::string::npos) {
-            holds_.push_back({it->vk, now_, now_ + it->ms});
+            holds_.push_back({it->vk, now_ + it->after, now_ + it->after + it->ms});
             it = triggers_.erase(it);
         } else {
             ++it;

@@ -29,8 +29,9 @@ public:
     // ---- script ----
     // Hold `vk` from virtual time `from` (inclusive) to `to` (exclusive), in ms.
     void hold(int vk, std::int64_t from, std::int64_t to);
-    // When `text` first appears in the output (after this call), hold `vk` for `ms`.
-    void hold_when(const std::string& text, int vk, std::int64_t ms);
+    // When `text` first appears in the output (after this call), hold `vk` for
+    // `ms`, starting `after` ms later.
+    void hold_when(const std::string& text, int vk, std::int64_t ms, std::int64_t after = 0);
     // Asked at every key poll besides the holds: a script that plays by what
     // the screen shows at that moment.
     void on_key(std::function<bool(int vk)> held) { on_key_ = std::move(held); }
@@ -102,6 +103,7 @@ private:
         std::string text;
         int vk;
         std::int64_t ms;
+        std::int64_t after;
         std::size_t search_from;
     };
     void advance(std::int64_t ms);
