@@ -104,7 +104,8 @@ TEST_F(WholeGameTest, MainPaysAndMarksAfterEachLevel) {
         EXPECT_EQ(coin, c.coin_after);
         EXPECT_EQ(a[c.level], c.flag_after);
         for (int other = 1; other <= 15; ++other) {
-            if (other != c.level) EXPECT_EQ(a[other], 0) << "level " << other;
+            if (other == c.level) continue;
+            EXPECT_EQ(a[other], 0) << "level " << other;
         }
         EXPECT_EQ(saved(), "<none>");
     }
