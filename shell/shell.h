@@ -26,6 +26,9 @@ void SAVE();
 
 // ---- start-up ----
 void idmain();
+// The title word in its five colours and the difficulty menu; levels 4 and 9
+// show it again as a fake restart.
+void title_screen(HANDLE hOut);
 int titleout(HANDLE hOut);
 
 // ---- level lists and prompts ----

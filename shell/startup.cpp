@@ -53,7 +53,7 @@ void idmain() {
     cls();
 }
 
-int titleout(HANDLE hOut) {
+void title_screen(HANDLE hOut) {
     const char* const title[] = {"咕", "噜", "闯", "关", "记"};
     const WORD colours[] = {4, 6, 2, 1, 5};
     for (int i = 0; i < 5; ++i) {
@@ -67,6 +67,10 @@ int titleout(HANDLE hOut) {
     out << "1.简单模式" << std::endl;
     out << "2.普通模式" << std::endl;
     out << "3.困难模式" << std::endl << std::endl;
+}
+
+int titleout(HANDLE hOut) {
+    title_screen(hOut);
     const int difficulty = read_int();
     cls();
     return difficulty;

@@ -2,6 +2,7 @@
 // types itself out, a rule flashed too briefly against the 1 key and then an
 // invitation to press it, a question that is not there, and the credits twice.
 #include "levels/levels.h"
+#include "shell/shell.h"
 
 namespace gulu {
 
@@ -17,10 +18,6 @@ const char* const lecture_end = "同时boss关卡也是这个章节的一个小~
 const char* const credits_text =
     "产品名称:咕噜闯关记 主策划+程序编写+宣传片制作:阿灿 程序编写+优化:kervol1998 其余人员:";
 
-// The title word as the start-up shows it, one colour per character.
-const char* const title_word[] = {"咕", "噜", "闯", "关", "记"};
-constexpr WORD title_colours[] = {FOREGROUND_RED, FOREGROUND_RED | FOREGROUND_GREEN, FOREGROUND_GREEN,
-                                  FOREGROUND_BLUE, FOREGROUND_RED | FOREGROUND_BLUE};
 
 constexpr int watch_start = 1000;  // falls by 5 a pass: 200 passes
 constexpr int watch_step = 5;
@@ -29,21 +26,6 @@ constexpr int forbidden_key = '1';  // the main keyboard's 1, not the keypad's
 
 constexpr int flashes = 10;
 constexpr char right_second_answer = 'C';
-
-void fake_title_screen(HANDLE hOut) {
-    for (int i = 0; i < 5; ++i) {
-        SetConsoleTextAttribute(hOut, title_colours[i]);
-        out << title_word[i];
-    }
-    out << std::endl;
-    colorclear(hOut);
-    out << "版本号:v2.7.5" << std::endl;
-    out << "请输入您想要游玩的模式" << std::endl;
-    out << "1.简单模式" << std::endl;
-    out << "2.普通模式" << std::endl;
-    out << "3.困难模式" << std::endl;
-    out << std::endl;
-}
 
 void credits(HANDLE hOut) {
     colorclear(hOut);
@@ -112,7 +94,7 @@ void boss1(HANDLE hOut, int /*difficulty*/) {
     Sleep(2000);
     cls();
 
-    fake_title_screen(hOut);
+    title_screen(hOut);
     read_int();  // the difficulty of the game stays as it is
     Sleep(3000);
     cls();

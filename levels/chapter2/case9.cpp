@@ -3,6 +3,7 @@
 #include <array>
 
 #include "levels/levels.h"
+#include "shell/shell.h"
 #include "shell/state.h"
 
 namespace gulu {
@@ -16,10 +17,6 @@ constexpr Box chapter1_box = {" ------------------", "|     第一章节:    |",
 constexpr Box achievements_box = {" ------------------", "|     查看成就:    |", "|  查看所有成就5秒 |",
                                   "|    章节难度:-    |", " ------------------"};
 
-// The title word as the real title screen shows it, one colour per character.
-constexpr std::array<const char*, 5> title_chars = {"咕", "噜", "闯", "关", "记"};
-constexpr std::array<WORD, 5> title_colours = {FOREGROUND_RED, FOREGROUND_RED | FOREGROUND_GREEN, FOREGROUND_GREEN,
-                                               FOREGROUND_BLUE, FOREGROUND_RED | FOREGROUND_BLUE};
 
 constexpr int trap_polls = 100;
 constexpr DWORD wahaha_poll_ms = 80;
@@ -108,18 +105,7 @@ void fake_load_page(HANDLE hOut) {
 
 // The difficulty typed here is thrown away.
 void fake_title(HANDLE hOut) {
-    for (std::size_t i = 0; i < title_chars.size(); ++i) {
-        SetConsoleTextAttribute(hOut, title_colours[i]);
-        out << title_chars[i];
-    }
-    out << std::endl;
-    colorclear(hOut);
-    out << "版本号:v2.7.5" << std::endl;
-    out << "请输入您想要游玩的模式" << std::endl;
-    out << "1.简单模式" << std::endl;
-    out << "2.普通模式" << std::endl;
-    out << "3.困难模式" << std::endl;
-    out << std::endl;
+    title_screen(hOut);
     read_int();
     cls();
 }
