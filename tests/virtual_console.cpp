@@ -108,6 +108,7 @@ void VirtualConsole::recolour_window(std::uint16_t attribute) {
 }
 
 void VirtualConsole::sleep(std::uint32_t ms) {
+    if (on_wait_) on_wait_();
     sleeps_.push_back(ms);
     advance(ms);
 }
@@ -121,6 +122,7 @@ bool VirtualConsole::key_held(int vk) {
 }
 
 std::optional<std::string> VirtualConsole::read_line() {
+    if (on_wait_) on_wait_();
     if (typed_.empty()) return std::nullopt;
     std::string line = typed_.front();
     typed_.pop_front();
@@ -132,9 +134,13 @@ std::optional<std::string> VirtualConsole::read_line() {
     return line;
 }
 
-void VirtualConsole::wait_any_key() { ++key_waits_; }
+void VirtualConsole::wait_any_key() {
+    if (on_wait_) on_wait_();
+    ++key_waits_;
+}
 
 void VirtualConsole::message_box(std::string_view text, std::string_view caption, unsigned type) {
+    if (on_wait_) on_wait_();
     boxes_.push_back({std::string(text), std::string(caption), type, now_});
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,9 @@ public:
     void hold_when(const std::string& text, int vk, std::int64_t ms);
     // One typed line; its tokens answer the prompts in order.
     void type(const std::string& line);
+    // Runs `look` whenever the game starts a wait (sleep, typed line, key wait,
+    // message box), to see screens that are cleared right after their wait.
+    void on_wait(std::function<void()> look) { on_wait_ = std::move(look); }
     // Gives up with an exception once the clock passes this (a runaway level).
     void set_time_limit(std::int64_t ms) { time_limit_ = ms; }
 
@@ -117,6 +121,7 @@ private:
     int key_waits_ = 0;
     bool caret_visible_ = true;
     std::string transcript_;
+    std::function<void()> on_wait_;
     Backend* previous_;
 };
 

@@ -1,0 +1,88 @@
+// The load code: seven characters for the coins in hundreds, the three
+// achievements and the three bought items; and the save into userdata.tmp.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+#include "shell/shell.h"
+#include "shell/state.h"
+
+namespace gulu {
+
+namespace {
+
+const char* const save_file = "userdata.tmp";
+
+// A field as one character: 'a' plus the value, kept within "!".."~" so the
+// code can always be typed back.
+char field(std::int64_t value) { return static_cast<char>(std::clamp<std::int64_t>('a' + value, '!', '~')); }
+
+// A character as a field: its code read as a signed byte, minus 'a'.
+std::int32_t value_of(char c) { return static_cast<signed char>(c) - 'a'; }
+
+bool write_all(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Writes a temporary file next to the save and renames it over the save, so a
+// save cut short never leaves half a code behind.
+bool replace_save_file(const std::string& code) {
+    char temporary[] = "userdata.tmp.XXXXXX";
+    const int fd = ::mkstemp(temporary);
+    if (fd < 0) return false;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    bool ok = ::fchmod(fd, 0666 & ~mask) == 0 && write_all(fd, code) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok) ok = std::rename(temporary, save_file) == 0;
+    if (!ok) ::unlink(temporary);
+    return ok;
+}
+
+}  // namespace
+
+void init() {
+    pop[1].price = 700;
+    pop[2].price = 1000;
+    pop[3].price = 100;
+}
+
+std::string load_code() {
+    return {field(coin / 100),    field(chengjiu1),     field(chengjiu2), chengjiu3 != 0 ? 't' : 'f',
+            field(pop[1].owned), field(pop[2].owned), field(pop[3].owned)};
+}
+
+void apply_load_code(std::string_view code) {
+    const std::size_t n = code.size();
+    if (n > 0) coin = value_of(code[0]) * 100;
+    if (n > 1) chengjiu1 = value_of(code[1]);
+    if (n > 2) chengjiu2 = value_of(code[2]);
+    if (n > 3 && code[3] == 't') chengjiu3 = 1;
+    if (n > 4) pop[1].owned = value_of(code[4]);
+    if (n > 5) pop[2].owned = value_of(code[5]);
+    if (n > 6) pop[3].owned = value_of(code[6]);
+}
+
+void SAVE() {
+    const std::string code = load_code();
+    if (replace_save_file(code)) return;
+    // The progress is not lost: the player can still type the code next time.
+    const HANDLE hOut = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (GetConsoleCursorPosition(hOut).X != 0) out << std::endl;
+    SetConsoleTextAttribute(hOut, FOREGROUND_RED);
+    out << "存档失败,请记下读档码:" << code << std::endl;
+    colorclear(hOut);
+    Sleep(3000);
+}
+
+}  // namespace gulu

@@ -1,0 +1,95 @@
+// The spine of the game: start-up, then the carousel menu and the levels
+// until the player leaves.
+#include <algorithm>
+#include <iterator>
+
+#include "shell/shell.h"
+#include "shell/state.h"
+
+namespace gulu {
+
+namespace {
+
+enum Position { chapter1, chapter2, settings, achievements, shop_entry, exit_entry, official_page, empty };
+constexpr int last_position = empty;
+
+// The seven boxes, each middle line 20 columns wide.
+const char* const boxes[] = {
+    " ------------------\n|     第一章节:    |\n|     初出茅庐     |\n|    章节难度:B    |\n ------------------",
+    " ------------------\n|     第二章节:    |\n|  手欠党的福音?   |\n|    章节难度:A-   |\n ------------------",
+    " ------------------\n|   进入设置页面:  |\n|   调整游戏配置   |\n|    章节难度:-    |\n ------------------",
+    " ------------------\n|     查看成就:    |\n|  查看所有成就5秒 |\n|    章节难度:-    |\n ------------------",
+    " ------------------\n|     进入商店:    |\n|     购买道具     |\n|    章节难度:-    |\n ------------------",
+    " ------------------\n|     退出游戏:    |\n|感谢游玩,记得点赞~|\n|    章节难度:-    |\n ------------------",
+    " ------------------\n|     进入官网     |\n|进入咕噜闯关记官网|\n|推荐指数:S++++++++|\n ------------------",
+};
+
+// Runs level n (1..15) if it is open or the player insists, then pays and marks it.
+void play_level(HANDLE hOut, int n, int difficulty) {
+    const bool open = n == 1 || a[n - 1] > 0;
+    if (!open && no_404() == 0) return;
+    const LevelEntry& level = level_table[n - 1];
+    if (!level.play) return;
+    level.play(hOut, difficulty);
+    coin += (n == 10 && !open) ? 10 : 100;
+    if (level.flag == Flag::counted) a[n] += 1;
+    else a[n] = 1;
+}
+
+void apply_settings(std::optional<int> result, int& difficulty) {
+    if (!result) return;
+    if (*result >= 1 && *result <= 3) difficulty = *result;
+    else coin = *result % 601;
+}
+
+// One frame every 75 ms until a chapter list is shown (true) or the player
+// leaves through the exit entry (false).
+bool carousel(HANDLE hOut, int& difficulty) {
+    int position = chapter1;
+    for (;;) {
+        if (GetAsyncKeyState('D') < 0 && ++position > last_position) position = chapter1;
+        if (GetAsyncKeyState('A') < 0) {
+            switch (position) {
+                case chapter1: zhangjie1(hOut); return true;
+                case chapter2: zhangjie2(hOut); return true;
+                case settings: apply_settings(setup(hOut), difficulty); break;
+                case achievements: job(hOut); break;
+                case shop_entry: shop(hOut); break;
+                case exit_entry:
+                    titleclose(hOut);
+                    SAVE();
+                    return false;
+                case official_page: system(("start " + GameDir() + "/https.html").c_str()); break;
+                default: break;
+            }
+        }
+        if (position != empty) out << boxes[position] << std::endl;
+        Sleep(75);
+        cls();
+    }
+}
+
+// Reads the level number under the list; false when it ends the game.
+bool level_prompt(HANDLE hOut, int difficulty) {
+    const int n = read_int();
+    cls();
+    if (n == 0 || n > level_count) return false;
+    if (n > 0) play_level(hOut, n, difficulty);
+    return true;
+}
+
+}  // namespace
+
+int main() {
+    const HANDLE hOut = GetStdHandle(STD_OUTPUT_HANDLE);
+    idmain();
+    cls();
+    init();
+    int difficulty = titleout(hOut);
+    std::fill(std::begin(a), std::end(a), 0);
+    while (carousel(hOut, difficulty) && level_prompt(hOut, difficulty)) {
+    }
+    return 0;
+}
+
+}  // namespace gulu
