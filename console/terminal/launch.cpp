@@ -16,6 +16,8 @@ namespace gulu::term {
 
 namespace {
 
+int running_children = 0;  // launched and not yet collected
+
 bool ends_with(const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
@@ -42,10 +44,9 @@ void spawn_detached(const std::vector<std::string>& args, bool search_path) {
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid;
-    if (search_path)
-        posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
-    else
-        posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    const int failed = search_path ? posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ)
+                                   : posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    if (!failed) ++running_children;
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
 }
@@ -63,8 +64,7 @@ void launch_detached(const std::string& game_path) {
 }
 
 void reap_children() {
-    while (waitpid(-1, nullptr, WNOHANG) > 0) {
-    }
+    while (running_children > 0 && waitpid(-1, nullptr, WNOHANG) > 0) --running_children;
 }
 
 }  // namespace gulu::term

@@ -34,6 +34,7 @@ constexpr std::string_view query_device = "\x1b[c";
 
 constexpr int query_timeout_ms = 300;
 constexpr int rest_of_sequence_ms = 25;  // after a lone ESC, how long the rest may take
+constexpr int long_busy_wait = 50;       // idle polls with no Sleep
 
 std::int64_t steady_ms(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
@@ -200,6 +201,7 @@ void TerminalBackend::recolour_window(std::uint16_t) { writer_.repaint(screen_mo
 void TerminalBackend::sleep(std::uint32_t ms) {
     flush();
     keys_.new_frame();
+    idle_polls_ = 0;
     const std::int64_t deadline = now_ms() + ms;
     std::int64_t left = ms;
     do {
@@ -208,9 +210,14 @@ void TerminalBackend::sleep(std::uint32_t ms) {
     } while (left > 0);
 }
 
+// A busy key-wait waits for input instead of spinning: 1 ms at first, then,
+// once it has gone on for a while, up to 10 ms (input still ends the wait at
+// once; only the wake-ups get fewer, which keeps it well under 2 % of a core
+// where a timer wake-up costs tens of microseconds).
 void TerminalBackend::idle_poll() {
     flush();
-    pump(1);
+    pump(++idle_polls_ < long_busy_wait ? 1 : 10);
+    just_pumped_ = true;
 }
 
 std::int64_t TerminalBackend::now_ms() { return steady_ms(epoch_); }
@@ -220,7 +227,8 @@ std::int64_t TerminalBackend::epoch_seconds() { return static_cast<std::int64_t>
 // ---- input ----
 
 bool TerminalBackend::key_held(int vk) {
-    pump(0);
+    // Right after the busy wait's pump there is nothing new to read.
+    if (!std::exchange(just_pumped_, false)) pump(0);
     return keys_.held(vk, now_ms());
 }
 

@@ -81,6 +81,8 @@ private:
     int rows_ = 24;
     std::string answers_;   // typed bytes read past the current line
     bool answers_ended_ = false;
+    bool just_pumped_ = false;
+    int idle_polls_ = 0;  // since the last Sleep
     long writes_ = 0;
     long bytes_written_ = 0;
     std::chrono::steady_clock::time_point epoch_ = std::chrono::steady_clock::now();
