@@ -48,7 +48,9 @@ class PtyGame {
 public:
     enum Keyboard { kitty, legacy };
 
-    explicit PtyGame(Keyboard keyboard) : kitty_(keyboard == kitty) {
+    // With `piped_answers`, standard input is a pipe holding the typed answers.
+    explicit PtyGame(Keyboard keyboard, const std::string& piped_answers = "")
+        : kitty_(keyboard == kitty), piped_(!piped_answers.empty()) {
         char dir_template[] = "/tmp/gulu-pty-XXXXXX";
         dir_ = ::mkdtemp(dir_template);
         vt_ = vterm_new(rows, columns);
@@ -65,8 +67,15 @@ public:
         modes_before_ = fresh_modes();
         winsize size{rows, columns, 0, 0};
         termios modes = modes_before_;
+        int answers[2] = {-1, -1};
+        if (piped_ && pipe(answers) != 0) return;
         pid_ = forkpty(&master_, nullptr, &modes, &size);
         if (pid_ == 0) {
+            if (piped_) {
+                dup2(answers[0], STDIN_FILENO);
+                close(answers[0]);
+                close(answers[1]);
+            }
             if (::chdir(dir_.c_str()) != 0) _exit(126);
             setenv("TERM", "xterm-256color", 1);
             setenv("LANG", "C.UTF-8", 1);
@@ -74,6 +83,11 @@ public:
             unsetenv("DISPLAY");
             execl(GULU_BINARY, GULU_BINARY, static_cast<char*>(nullptr));
             _exit(127);
+        }
+        if (piped_) {
+            close(answers[0]);
+            (void)!write(answers[1], piped_answers.data(), piped_answers.size());
+            close(answers[1]);
         }
     }
 
@@ -141,7 +155,7 @@ public:
     // A typed answer: the prompt is read first, then the keys, then Enter.
     void type_line(const std::string& line) {
         settle(typing_pause);
-        send(line + "\r");
+        if (!piped_) send(line + "\r");
     }
 
     // Exit status (or -signal) once the game is gone.
@@ -243,6 +257,7 @@ private:
     }
 
     bool kitty_;
+    bool piped_;
     std::string dir_;
     VTerm* vt_;
     VTermScreen* screen_;
@@ -291,6 +306,17 @@ TEST(PtyGame, LegacyTerminalPlaysToTheEndAndIsHandedBack) {
     PtyGame game(PtyGame::legacy);
     play_to_the_level_prompt_and_leave(game);
     EXPECT_FALSE(game.used_kitty_flags());
+    game.expect_handed_back();
+}
+
+TEST(PtyGame, AnswersFromAPipeAndKeysFromTheTerminal) {
+    PtyGame game(PtyGame::legacy, "aaafaaa\n3\n0\n");
+    ASSERT_TRUE(game.wait_for("用户协议确认", 6000ms));
+    game.settle(typing_pause);
+    game.tap('\r');
+    ASSERT_TRUE(game.wait_for("第一章节", 3000ms));
+    game.tap('a');
+    EXPECT_EQ(game.wait_exit(), 0);
     game.expect_handed_back();
 }
 

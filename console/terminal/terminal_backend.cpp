@@ -87,8 +87,8 @@ void TerminalBackend::shutdown() {
 }
 
 void TerminalBackend::update_sequences() {
-    const std::string enter = std::string(alternate_screen) +
-                              std::string(pushed_ ? push_kitty_flags : keypad_application);
+    std::string enter = std::string(alternate_screen);
+    if (!line_mode_) enter += pushed_ ? push_kitty_flags : keypad_application;
     const std::string leave = std::string(sync_end) + std::string(pushed_ ? pop_kitty_flags : "") +
                               std::string(keypad_normal) + "\x1b[0m\x1b[?25h" + std::string(main_screen);
     tty_set_sequences(enter, leave);
@@ -276,9 +276,12 @@ std::optional<std::string> TerminalBackend::read_line() {
         }
         drop_input();
         answers_.clear();
+        line_mode_ = true;
+        update_sequences();
         tty_line();
         line = read_answer_line();
         tty_raw();
+        line_mode_ = false;
         push_keyboard_flags();
         flush();
     } else {

@@ -77,6 +77,7 @@ private:
     bool kitty_ = false;    // the terminal speaks the kitty keyboard protocol
     bool pushed_ = false;   // our flags are on its stack now
     bool started_ = false;
+    bool line_mode_ = false;  // a typed answer is being read
     int columns_ = 80;
     int rows_ = 24;
     std::string answers_;   // typed bytes read past the current line
