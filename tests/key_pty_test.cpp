@@ -6,6 +6,10 @@
 
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -212,6 +216,63 @@ TEST(TerminalOutput, OneWritePerFrameInSynchronizedUpdate) {
     const std::string frame_end = "\x1b[?2026l";
     EXPECT_NE(drawn.find("\x1b[?2026h\x1b[0m\x1b[2J\x1b[H\r\n\r\n      咕"), std::string::npos);
     EXPECT_NE(drawn.find("\x1b[0;32m地地地地地地地地地地地地地\r\n\x1b[?2026l"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace gulu::term
+
+namespace gulu::term {
+namespace {
+
+// A crash in the middle of a frame: the terminal still gets its modes, caret,
+// colours, keypad and main screen back.
+TEST(TerminalHandBack, ACrashGivesTheTerminalBack) {
+    for (int sig : {SIGSEGV, SIGABRT}) {
+        int master = -1, slave = -1;
+        winsize size{30, 100, 0, 0};
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+        termios before{};
+        tcgetattr(slave, &before);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const rlimit no_core{0, 0};
+            setrlimit(RLIMIT_CORE, &no_core);
+            TerminalBackend backend({slave, slave, true}, "");
+            backend.start();  // nobody answers: the query times out
+            install_backend(&backend, backend.columns(), backend.rows());
+            HideCursor();
+            SetConsoleTextAttribute(GetStdHandle(STD_OUTPUT_HANDLE), 192);
+            out << "崩溃之前" << std::flush;
+            Sleep(1);
+            raise(sig);
+            _exit(0);
+        }
+        std::string drawn;
+        int status = 0;
+        for (;;) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0) {
+                char buffer[4096];
+                const ssize_t n = read(master, buffer, sizeof buffer);
+                if (n > 0) drawn.append(buffer, static_cast<std::size_t>(n));
+            } else if (waitpid(pid, &status, WNOHANG) == pid) {
+                break;
+            }
+        }
+        EXPECT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), sig);
+        termios after{};
+        tcgetattr(slave, &after);
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(after.c_iflag, before.c_iflag);
+        EXPECT_EQ(after.c_oflag, before.c_oflag);
+        EXPECT_NE(drawn.find("崩溃之前"), std::string::npos);
+        const std::string handed_back = "\x1b[?2026l\x1b>\x1b[0m\x1b[?25h\x1b[?1049l";
+        ASSERT_GE(drawn.size(), handed_back.size());
+        EXPECT_EQ(drawn.substr(drawn.size() - handed_back.size()), handed_back);
+        close(slave);
+        close(master);
+    }
 }
 
 }  // namespace
