@@ -13,10 +13,6 @@
 #include "null_backend.h"
 #include "text.h"
 
-#ifndef GULU_GAME_DIR
-#define GULU_GAME_DIR "."
-#endif
-
 namespace gulu {
 
 namespace {
@@ -291,11 +287,6 @@ void colorclear(HANDLE hOut) { SetConsoleTextAttribute(hOut, 7); }
 void lose() { Sleep(2000); }
 
 void MouseMaster(int x, int y) { SetCursorPos(x, y); }
-
-const std::string& GameDir() {
-    static const std::string dir = GULU_GAME_DIR;
-    return dir;
-}
 
 void open(int n) {
     static const char* const scripts[] = {"/window-code/remain.vbs", "/window-code/boss1.bat",

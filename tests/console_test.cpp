@@ -213,7 +213,12 @@ TEST(Clock, SleepAndTimeAreVirtual) {
     Sleep(1000);
     EXPECT_EQ(vc.now(), 3000);
     EXPECT_EQ(time(nullptr), start + 3);
-    EXPECT_LT(std::chrono::steady_clock::now() - real_start, std::chrono::milliseconds(1));
+    // Three virtual seconds cost no real waiting: typically microseconds; the
+    // bound only has to tell "no real sleep" apart from a loaded sanitizer run.
+    const auto real = std::chrono::steady_clock::now() - real_start;
+    RecordProperty("real_microseconds",
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(real).count()));
+    EXPECT_LT(real, std::chrono::milliseconds(100));
 }
 
 TEST(Keys, HeldOverAScriptedSpan) {

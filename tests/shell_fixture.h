@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -67,6 +68,9 @@ private:
     std::array<LevelEntry, level_count> saved_;
 };
 
+// Virtual time after which a scripted run counts as runaway.
+constexpr std::int64_t run_limit_ms = 60 * 1000;
+
 // A fresh state and a private working directory, so userdata.tmp never meets
 // another test's.
 class ShellTest : public ::testing::Test {
@@ -78,7 +82,7 @@ protected:
         dir_ = dir;
         previous_dir_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
-        vc.set_time_limit(30 * 60 * 1000);
+        vc.set_time_limit(run_limit_ms);
     }
     ~ShellTest() override {
         std::filesystem::current_path(previous_dir_);

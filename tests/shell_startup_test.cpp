@@ -16,7 +16,7 @@ struct Seen {
 TEST_F(StartupTest, ThreeAgreementScreensThenTheBoxThenTheLoadPage) {
     std::vector<Seen> seen;
     std::vector<std::vector<WORD>> red_cells;  // attribute of "在", "游", "win32" and "3." per screen
-    vc.on_wait([&] {
+    vc.on_wait([&](std::uint32_t) {
         seen.push_back({vc.now(), vc.screen()});
         if (vc.row(0) == "用户协议")
             red_cells.push_back({vc.attribute_at(vc.column_of(1, "在"), 1), vc.attribute_at(vc.column_of(1, "游玩"), 1),
@@ -63,7 +63,7 @@ TEST_F(StartupTest, ThreeAgreementScreensThenTheBoxThenTheLoadPage) {
 
 TEST_F(StartupTest, LoadPageColours) {
     std::vector<WORD> colours;
-    vc.on_wait([&] {
+    vc.on_wait([&](std::uint32_t) {
         if (vc.row(0) == "咕噜闯关记:读档页面")
             colours.insert(colours.end(), {vc.attribute_at(0, 0), vc.attribute_at(0, 1), vc.attribute_at(0, 2)});
     });
@@ -76,7 +76,7 @@ TEST_F(StartupTest, LoadPageColours) {
 TEST_F(StartupTest, TitleWordInFiveColoursAndTheDifficultyAsTyped) {
     std::string screen;
     std::vector<WORD> colours;
-    vc.on_wait([&] {
+    vc.on_wait([&](std::uint32_t) {
         screen = vc.screen();
         for (int x = 0; x < 12; x += 2) colours.push_back(vc.attribute_at(x, 0));
     });

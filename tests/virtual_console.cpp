@@ -108,7 +108,7 @@ void VirtualConsole::recolour_window(std::uint16_t attribute) {
 }
 
 void VirtualConsole::sleep(std::uint32_t ms) {
-    if (on_wait_) on_wait_();
+    if (on_wait_) on_wait_(ms);
     sleeps_.push_back(ms);
     advance(ms);
 }
@@ -116,13 +116,14 @@ void VirtualConsole::sleep(std::uint32_t ms) {
 void VirtualConsole::idle_poll() { advance(1); }
 
 bool VirtualConsole::key_held(int vk) {
+    if (on_key_ && on_key_(vk)) return true;
     for (const Hold& h : holds_)
         if (h.vk == vk && h.from <= now_ && now_ < h.to) return true;
     return false;
 }
 
 std::optional<std::string> VirtualConsole::read_line() {
-    if (on_wait_) on_wait_();
+    if (on_wait_) on_wait_(0);
     if (typed_.empty()) return std::nullopt;
     std::string line = typed_.front();
     typed_.pop_front();
@@ -135,12 +136,12 @@ std::optional<std::string> VirtualConsole::read_line() {
 }
 
 void VirtualConsole::wait_any_key() {
-    if (on_wait_) on_wait_();
+    if (on_wait_) on_wait_(0);
     ++key_waits_;
 }
 
 void VirtualConsole::message_box(std::string_view text, std::string_view caption, unsigned type) {
-    if (on_wait_) on_wait_();
+    if (on_wait_) on_wait_(0);
     boxes_.push_back({std::string(text), std::string(caption), type, now_});
 }
 

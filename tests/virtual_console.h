@@ -31,13 +31,17 @@ public:
     void hold(int vk, std::int64_t from, std::int64_t to);
     // When `text` first appears in the output (after this call), hold `vk` for `ms`.
     void hold_when(const std::string& text, int vk, std::int64_t ms);
+    // Asked at every key poll besides the holds: a script that plays by what
+    // the screen shows at that moment.
+    void on_key(std::function<bool(int vk)> held) { on_key_ = std::move(held); }
     // One typed line; its tokens answer the prompts in order.
     void type(const std::string& line);
-    // Runs `look` whenever the game starts a wait (sleep, typed line, key wait,
-    // message box), to see screens that are cleared right after their wait.
-    void on_wait(std::function<void()> look) { on_wait_ = std::move(look); }
     // Gives up with an exception once the clock passes this (a runaway level).
     void set_time_limit(std::int64_t ms) { time_limit_ = ms; }
+    // Called whenever the game starts a wait, with the screen as it stands
+    // then (to see screens a later clear takes away): every Sleep with its
+    // length; a typed line, a key wait and a message box with 0.
+    void on_wait(std::function<void(std::uint32_t ms)> look) { on_wait_ = std::move(look); }
 
     // ---- what happened ----
     struct Box {
@@ -121,8 +125,9 @@ private:
     int key_waits_ = 0;
     bool caret_visible_ = true;
     std::string transcript_;
-    std::function<void()> on_wait_;
     Backend* previous_;
+    std::function<void(std::uint32_t)> on_wait_;
+    std::function<bool(int vk)> on_key_;
 };
 
 }  // namespace gulu

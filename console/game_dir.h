@@ -1,0 +1,12 @@
+// Where the game's folder is: next to an installed binary, or in the build tree.
+#pragma once
+
+#include <string>
+
+namespace gulu {
+
+// The installed game folder for a binary at `binary_path` (<prefix>/bin/gulu ->
+// <prefix>/share/gulu), or "" when there is none.
+std::string installed_game_dir(const std::string& binary_path);
+
+}  // namespace gulu

@@ -1,0 +1,363 @@
+// The game folder as shipped: the launched files exist and run harmlessly, the
+// installation puts binary and folder where the binary finds them, the command
+// line, and the official page as a browser draws it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/console.h"
+#include "console/game_dir.h"
+#include "console/launch_names.h"
+
+extern char** environ;
+
+namespace gulu {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string game_dir = GULU_BUILD_GAME_DIR;
+const std::vector<std::string> scripts = {"remain.sh", "boss1.sh", "boss2.sh"};
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_file(const fs::path& path, const std::string& text, fs::perms mode = fs::perms::owner_read | fs::perms::owner_write) {
+    std::ofstream(path, std::ios::binary) << text;
+    fs::permissions(path, mode);
+}
+
+bool executable(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IXUSR) &&
+           (info.st_mode & S_IXGRP) && (info.st_mode & S_IXOTH);
+}
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "gulu-folder-XXXXXX").string();
+        path = ::mkdtemp(pattern.data());
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+struct Outcome {
+    int status = -1;  // exit status, or -1 when killed or not started
+    std::string out, err;
+};
+
+// Runs a program with stdin from /dev/null, capturing its output; killed with
+// its whole process group after `limit`.
+Outcome run(const std::vector<std::string>& argv, const std::vector<std::string>* env = nullptr,
+        std::chrono::seconds limit = std::chrono::seconds(60)) {
+    TempDir io;
+    const std::string out_path = (io.path / "out").string(), err_path = (io.path / "err").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> envp;
+    if (env) {
+        for (const std::string& e : *env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+    }
+    pid_t pid = -1;
+    Outcome result;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), env ? envp.data() : environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) return result;
+
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int wait_status = 0;
+    while (::waitpid(pid, &wait_status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(-pid, SIGKILL);
+            ::waitpid(pid, &wait_status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
+    result.out = read_file(out_path);
+    result.err = read_file(err_path);
+    return result;
+}
+
+// ---- the launched files ----
+
+TEST(GameFolder, EveryLaunchedFileIsThereAndTheScriptsRun) {
+    ASSERT_EQ(GameDir(), game_dir) << "a binary in the build tree uses the build tree's folder";
+    const std::string launched[] = {"/window-code/remain.vbs", "/window-code/boss1.bat", "/window-code/boss2.bat"};
+    for (const std::string& name : launched) {
+        const std::string file = platform_file(GameDir() + name);
+        EXPECT_NE(file, GameDir() + name) << name << " needs a file type this platform runs";
+        EXPECT_TRUE(executable(file)) << file << " is missing or not executable by everyone";
+        EXPECT_EQ(read_file(file).rfind("#!/bin/sh\n", 0), 0u) << file << " is not a POSIX sh script";
+    }
+    const std::string page = platform_file(GameDir() + "/https.html");
+    EXPECT_EQ(page, GameDir() + "/https.html");
+    EXPECT_TRUE(fs::is_regular_file(page));
+}
+
+TEST(GameFolder, EveryScriptPassesTheShellSyntaxCheck) {
+    int checked = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(game_dir + "/window-code")) {
+        if (entry.path().extension() != ".sh") continue;
+        const Outcome check = run({"sh", "-n", entry.path().string()});
+        EXPECT_EQ(check.status, 0) << entry.path() << ": " << check.err;
+        ++checked;
+    }
+    EXPECT_GE(checked, 3);
+}
+
+// A desktop made of stand-ins: each tool only notes how it was called, one
+// call per record (and
+// prints something the scripts must keep out of the game's terminal); `sleep`
+// notes its length instead of sleeping, so the test costs no real time.
+struct FakeDesktop {
+    TempDir dir;
+    fs::path bin = dir.path / "bin";
+    fs::path log = dir.path / "log";
+
+    explicit FakeDesktop(const std::vector<std::string>& tools) {
+        fs::create_directory(bin);
+        write_file(log, "");
+        const fs::perms runnable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
+        for (const std::string& tool : tools) {
+            if (tool == "timeout") {  // notes its limit, then runs the command
+                write_file(bin / tool, "#!/bin/sh\nprintf 'timeout %s %s %s\\036' \"$1\" \"$2\" \"$3\" >> \"$LOG\"\n"
+                           "shift 3\nexec \"$@\"\n", runnable);
+                continue;
+            }
+            write_file(bin / tool, "#!/bin/sh\nprintf '%s\\036' \"" + tool + " $*\" >> \"$LOG\"\necho shown\necho oops >&2\n",
+                       runnable);
+        }
+        write_file(bin / "sleep", "#!/bin/sh\nprintf 'sleep %s\\036' \"$1\" >> \"$LOG\"\n", runnable);
+    }
+
+    // Runs a script of the game folder on this desktop; `display` is the
+    // environment entry that makes it a desktop ("" for none).
+    Outcome play(const std::string& script, const std::string& display) {
+        std::vector<std::string> env = {"PATH=" + bin.string(), "LOG=" + log.string(), "HOME=" + dir.path.string()};
+        if (!display.empty()) env.push_back(display);
+        return run({game_dir + "/window-code/" + script}, &env, std::chrono::seconds(20));
+    }
+
+    std::vector<std::string> calls() const {
+        std::vector<std::string> lines;
+        std::istringstream in(read_file(log));
+        for (std::string call; std::getline(in, call, '\036');) lines.push_back(call);
+        return lines;
+    }
+};
+
+TEST(DesktopPranks, WithoutADesktopTheyDoNothingAtAll) {
+    for (const std::string& script : scripts) {
+        FakeDesktop desktop({"notify-send", "zenity", "xmessage", "xterm", "kdialog", "timeout"});
+        const Outcome played = desktop.play(script, "");
+        EXPECT_EQ(played.status, 0) << script;
+        EXPECT_TRUE(desktop.calls().empty()) << script << " acted without a desktop: " << desktop.calls().front();
+        EXPECT_EQ(played.out + played.err, "") << script;
+    }
+}
+
+// Seconds a run can last at most: its sleeps, plus every bounded call's limit.
+int longest_run(const std::vector<std::string>& calls) {
+    int seconds = 0;
+    for (const std::string& call : calls) {
+        std::istringstream words(call);
+        std::string tool, kill_flag, kill_after;
+        int amount = 0;
+        words >> tool;
+        if (tool == "sleep" && words >> amount) seconds += amount;
+        if (tool == "timeout" && words >> kill_flag >> kill_after >> amount) seconds += amount + std::stoi(kill_after);
+    }
+    return seconds;
+}
+
+TEST(DesktopPranks, EachShowsItsMessageWithWhateverToolThereIsAndEndsWithinAMinute) {
+    struct Desktop {
+        std::vector<std::string> tools;
+        std::string display;
+        std::set<std::string> shows_with;  // the tools that may carry the messages; none: nothing shown
+    };
+    const std::vector<Desktop> desktops = {
+        {{"notify-send", "zenity", "timeout"}, "DISPLAY=:0", {"notify-send", "zenity"}},
+        {{"notify-send", "timeout"}, "WAYLAND_DISPLAY=wayland-0", {"notify-send"}},
+        {{"zenity"}, "WAYLAND_DISPLAY=wayland-0", {"zenity"}},
+        {{"kdialog", "timeout"}, "DISPLAY=:0", {"kdialog"}},
+        {{"xterm", "timeout"}, "DISPLAY=:0", {"xterm"}},
+        {{"xmessage"}, "DISPLAY=:0", {"xmessage"}},
+        {{"xmessage", "xterm"}, "WAYLAND_DISPLAY=wayland-0", {}},  // X tools without X
+        {{}, "DISPLAY=:0", {}},
+    };
+    for (const std::string& script : scripts) {
+        for (const Desktop& d : desktops) {
+            FakeDesktop desktop(d.tools);
+            const Outcome played = desktop.play(script, d.display);
+            const std::vector<std::string> calls = desktop.calls();
+            const std::string where = script + " with " + d.display + " and " +
+                                      (d.tools.empty() ? std::string("no tools") : d.tools.front() + "...");
+            EXPECT_EQ(played.status, 0) << where;
+            EXPECT_EQ(played.out + played.err, "") << where << " wrote into the game's terminal";
+            EXPECT_LT(longest_run(calls), 60) << where;
+
+            int shown = 0;
+            for (const std::string& call : calls) {
+                const std::string tool = call.substr(0, call.find(' '));
+                if (tool == "sleep" || tool == "timeout") continue;
+                EXPECT_TRUE(d.shows_with.count(tool)) << where << ": " << call;
+                if (tool == "zenity") {
+                    EXPECT_NE(call.find("--timeout="), std::string::npos) << call;
+                }
+                if (tool == "xmessage") {
+                    EXPECT_NE(call.find("-timeout"), std::string::npos) << call;
+                    for (char c : call) EXPECT_EQ(c & 0x80, 0) << "xmessage cannot show Chinese: " << call;
+                }
+                ++shown;
+            }
+            if (d.shows_with.empty()) {
+                EXPECT_EQ(shown, 0) << where;
+            } else {
+                EXPECT_GE(shown, 1) << where;
+            }
+        }
+    }
+}
+
+// ---- the command line ----
+
+TEST(CommandLine, HelpVersionAndAnythingElse) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out_has, err_has;
+    };
+    const std::vector<Case> cases = {
+        {{"--help"}, 0, "Usage: gulu [--help | --version]", ""},
+        {{"--version"}, 0, "版本号:v2.7.5\n", ""},
+        {{"--bogus"}, 2, "", "用法: gulu [--help | --version]"},
+        {{"-h"}, 2, "", "Usage: gulu"},
+        {{"--version", "--help"}, 2, "", "Usage: gulu"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {GULU_BINARY};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const Outcome r = run(argv);
+        const std::string what = "gulu " + c.args.front() + (c.args.size() > 1 ? " ..." : "");
+        EXPECT_EQ(r.status, c.status) << what;
+        if (c.status == 0) {
+            EXPECT_NE(r.out.find(c.out_has), std::string::npos) << what << ": " << r.out;
+            EXPECT_EQ(r.err, "") << what;
+        } else {
+            EXPECT_EQ(r.out, "") << what << " wrote its usage to stdout";
+            EXPECT_NE(r.err.find(c.err_has), std::string::npos) << what << ": " << r.err;
+        }
+    }
+    EXPECT_NE(run({GULU_BINARY, "--help"}).out.find("用法: gulu"), std::string::npos) << "usage in Chinese too";
+}
+
+// ---- installation ----
+
+TEST(Installation, TheInstalledBinaryFindsTheInstalledFolder) {
+    TempDir prefix;
+    EXPECT_EQ(installed_game_dir((prefix.path / "bin" / "gulu").string()), "")
+        << "no installed folder yet: the build tree's folder is used";
+
+    const Outcome install = run({GULU_CMAKE_COMMAND, "--install", GULU_BUILD_DIR, "--prefix", prefix.path.string()},
+                            nullptr, std::chrono::seconds(120));
+    ASSERT_EQ(install.status, 0) << install.out << install.err;
+
+    const fs::path binary = prefix.path / "bin" / "gulu";
+    const fs::path folder = prefix.path / "share" / "gulu";
+    const Outcome version = run({binary.string(), "--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "版本号:v2.7.5\n");
+
+    EXPECT_EQ(installed_game_dir(binary.string()), folder.string());
+    EXPECT_EQ(read_file(folder / "https.html"), read_file(game_dir + "/https.html"));
+    for (const std::string& script : scripts)
+        EXPECT_TRUE(executable(folder / "window-code" / script)) << script;
+
+    const std::string entry = read_file(prefix.path / "share" / "applications" / "gulu.desktop");
+    EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
+    for (const char* line : {"\nType=Application\n", "\nExec=gulu\n", "\nTerminal=true\n", "\nName=咕噜闯关记\n"})
+        EXPECT_NE(entry.find(line), std::string::npos) << line;
+}
+
+// ---- the official page in a browser ----
+
+std::string find_chromium() {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');)
+        for (const char* name : {"chromium", "chromium-browser"})
+            if (!dir.empty() && ::access((fs::path(dir) / name).c_str(), X_OK) == 0) return (fs::path(dir) / name).string();
+    return {};
+}
+
+int png_width(const std::string& png) {
+    if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || png.compare(12, 4, "IHDR") != 0) return -1;
+    const auto byte = [&](int i) { return static_cast<unsigned char>(png[i]); };
+    return (byte(16) << 24) | (byte(17) << 16) | (byte(18) << 8) | byte(19);
+}
+
+TEST(OfficialPage, DrawsOnAPhoneAndOnADesktop) {
+    const std::string chromium = find_chromium();
+    if (chromium.empty()) GTEST_SKIP() << "Chromium is not installed: the page was not drawn";
+    TempDir shots;
+    const auto draw = [&](int width) {
+        const fs::path profile = shots.path / ("profile-" + std::to_string(width));
+        const fs::path shot = shots.path / ("page-" + std::to_string(width) + ".png");
+        const Outcome drawn = run({chromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+                                   "--no-first-run", "--disable-background-networking", "--disable-component-update",
+                                   "--disable-sync", "--user-data-dir=" + profile.string(),
+                                   "--screenshot=" + shot.string(), "--window-size=" + std::to_string(width) + ",2000",
+                                   "file://" + game_dir + "/https.html"},
+                                  nullptr, std::chrono::seconds(90));
+        return std::make_pair(drawn, read_file(shot));
+    };
+    // The two sizes at once: a browser takes seconds to start.
+    auto phone = std::async(std::launch::async, draw, 390);
+    auto desktop = std::async(std::launch::async, draw, 1280);
+    for (auto [width, result] : {std::make_pair(390, phone.get()), std::make_pair(1280, desktop.get())}) {
+        EXPECT_EQ(result.first.status, 0) << width << ": " << result.first.err;
+        EXPECT_EQ(png_width(result.second), width) << "no screenshot at " << width << " pixels";
+    }
+}
+
+}  // namespace
+}  // namespace gulu
