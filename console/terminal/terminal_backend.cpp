@@ -278,7 +278,7 @@ std::optional<std::string> TerminalBackend::read_line() {
         answers_.clear();
         line_mode_ = true;
         update_sequences();
-        tty_line();
+        tty_line(charset_.is_utf8());
         line = read_answer_line();
         tty_raw();
         line_mode_ = false;

@@ -138,9 +138,13 @@ void tty_raw() {
     set_modes(raw);
 }
 
-void tty_line() {
+void tty_line(bool utf8) {
     termios line = saved_modes;
     line.c_iflag |= ICRNL;
+    if (utf8)
+        line.c_iflag |= IUTF8;
+    else
+        line.c_iflag &= ~static_cast<tcflag_t>(IUTF8);
     line.c_oflag |= OPOST | ONLCR;
     line.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG;
     set_modes(line);

@@ -24,8 +24,9 @@ bool tty_take(int keys_fd, int screen_fd);
 // Raw: no echo, no line editing, bytes as they come; the driver's Ctrl+C,
 // Ctrl+Z and Ctrl+backslash stay signals.
 void tty_raw();
-// Canonical line mode with echo and backspace, for typed answers.
-void tty_line();
+// Canonical line mode with echo and backspace, for typed answers; `utf8`
+// lets backspace take back a whole character.
+void tty_line(bool utf8);
 // `leave` gives the screen back (caret, colours, keyboard flags, main
 // screen); `enter` takes it again after a suspend. Both are kept as bytes so
 // a signal handler can write them.
