@@ -61,22 +61,27 @@ bool TerminalBackend::start() {
     // Ask for the keyboard flags, fenced by a device-attributes query that
     // every terminal answers: a reply to the first before the fence means the
     // kitty protocol is there.
-    std::string query = std::string(query_kitty_flags) + std::string(query_device);
-    write_all(fds_.screen, query.data(), query.size());
-    const std::int64_t deadline = now_ms() + query_timeout_ms;
-    for (std::int64_t left = query_timeout_ms; left > 0; left = deadline - now_ms()) {
-        Decoded d;
-        decoder_.feed(read_available(static_cast<int>(left)), &d);
-        if (d.kitty_flags) kitty_ = true;
-        if (d.device_attributes) break;
-    }
-    decoder_.reset();
+    kitty_ = ask_terminal(std::string(query_kitty_flags) + std::string(query_device));
 
     writer_.append_raw(alternate_screen);
     writer_.clear(7);
     push_keyboard_flags();
     flush();
     return true;
+}
+
+bool TerminalBackend::ask_terminal(const std::string& queries) {
+    write_all(fds_.screen, queries.data(), queries.size());
+    bool kitty_flags = false;
+    const std::int64_t deadline = now_ms() + query_timeout_ms;
+    for (std::int64_t left = query_timeout_ms; left > 0; left = deadline - now_ms()) {
+        Decoded d;
+        decoder_.feed(read_available(static_cast<int>(left)), &d);
+        kitty_flags |= d.kitty_flags.has_value();
+        if (d.device_attributes) break;
+    }
+    decoder_.reset();
+    return kitty_flags;
 }
 
 void TerminalBackend::shutdown() {
@@ -265,15 +270,7 @@ std::optional<std::string> TerminalBackend::read_line() {
         flush();
         // Keys pressed before the prompt are no answer. Under the kitty flags
         // some may still be on their way: wait for a reply behind them.
-        if (fence) {
-            write_all(fds_.screen, query_device.data(), query_device.size());
-            const std::int64_t deadline = now_ms() + query_timeout_ms;
-            for (std::int64_t left = query_timeout_ms; left > 0; left = deadline - now_ms()) {
-                Decoded d;
-                decoder_.feed(read_available(static_cast<int>(left)), &d);
-                if (d.device_attributes) break;
-            }
-        }
+        if (fence) ask_terminal(std::string(query_device));
         drop_input();
         answers_.clear();
         line_mode_ = true;

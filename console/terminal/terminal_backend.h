@@ -58,6 +58,9 @@ public:
 
 private:
     void flush();
+    // Writes the queries and reads until the device-attributes reply (or a
+    // short timeout), throwing keys away; true if kitty flags were reported.
+    bool ask_terminal(const std::string& queries);
     // Reads what the terminal sent within `timeout_ms` (-1: until something),
     // acts on Ctrl+C / Ctrl+Z, updates the key state; returns the presses.
     std::vector<term::KeyEvent> pump(int timeout_ms);
