@@ -147,12 +147,16 @@ std::string TerminalBackend::read_available(int timeout_ms) {
     return bytes;
 }
 
+// Back from Ctrl+Z: the terminal was taken again; draw the window anew.
+void TerminalBackend::redraw_if_resumed() {
+    if (!tty_take_resumed()) return;
+    keys_.release_all();
+    repaint();
+    flush();
+}
+
 std::vector<KeyEvent> TerminalBackend::pump(int timeout_ms) {
-    if (tty_take_resumed()) {
-        keys_.release_all();
-        repaint();
-        flush();
-    }
+    redraw_if_resumed();
     reap_children();
     Decoded d;
     decoder_.feed(read_available(timeout_ms), &d);
@@ -173,11 +177,7 @@ std::vector<KeyEvent> TerminalBackend::pump(int timeout_ms) {
         if (e.key == key_quit) raise(SIGQUIT);
         if (e.key == key_suspend) {
             raise(SIGTSTP);
-            if (tty_take_resumed()) {
-                keys_.release_all();
-                repaint();
-                flush();
-            }
+            redraw_if_resumed();
             continue;
         }
         keys_.on_event(e, now);

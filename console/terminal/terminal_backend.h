@@ -62,7 +62,8 @@ private:
     // short timeout), throwing keys away; true if kitty flags were reported.
     bool ask_terminal(const std::string& queries);
     // Reads what the terminal sent within `timeout_ms` (-1: until something),
-    // acts on Ctrl+C / Ctrl+Z, updates the key state; returns the presses.
+    // acts on Ctrl+C / Ctrl+Z, updates the key state; returns the presses
+    // and repeats.
     std::vector<term::KeyEvent> pump(int timeout_ms);
     std::string read_available(int timeout_ms);
     void drop_input();
@@ -70,6 +71,7 @@ private:
     void pop_keyboard_flags();
     void update_sequences();
     void repaint();
+    void redraw_if_resumed();
     std::optional<std::string> read_answer_line();
 
     TtyFds fds_;
