@@ -162,7 +162,7 @@ TEST(TerminalKeys, TypedAnswersDropTheKeysOfTheRealTimeScreen) {
         terminal.send("dddd 17\r");  // keys pressed while the screen was playing
         EXPECT_TRUE(held_after('D', 20ms));
         out << "请输入:" << std::flush;
-        terminal.send_later("42\r", 150ms);
+        terminal.send_later("42\r", 300ms);
         EXPECT_EQ(read_int(), 42);
         EXPECT_NE(terminal.drawn().find("42"), std::string::npos);  // the terminal echoed it
         EXPECT_FALSE(held_after('D', 20ms));
@@ -179,11 +179,11 @@ TEST(TerminalKeys, PauseWaitsForAKeyAndTheBoxClosesOnEnterSpaceOrEscape) {
         pause();
         for (const char* close : {kitty ? "\x1b[13u" : "\r", kitty ? "\x1b[32u" : " ",
                                          kitty ? "\x1b[27u" : "\x1b"}) {
-            terminal.send_later(kitty ? "\x1b[113u" : "q", 40ms);  // not a closing key
-            terminal.send_later(close, 120ms);
+            terminal.send_later(kitty ? "\x1b[113u" : "q", 60ms);  // not a closing key
+            terminal.send_later(close, 200ms);
             const auto start = std::chrono::steady_clock::now();
             MessageBoxA(nullptr, "我已同意以上协议,并且严格遵守", "用户协议确认", MB_ICONINFORMATION);
-            EXPECT_GE(std::chrono::steady_clock::now() - start, 110ms) << "closed by the q key";
+            EXPECT_GE(std::chrono::steady_clock::now() - start, 190ms) << "closed by the q key";
         }
         const std::string drawn = terminal.drawn();
         EXPECT_NE(drawn.find("用户协议确认"), std::string::npos);

@@ -29,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int columns = 100;
 constexpr int rows = 30;
-constexpr auto typing_pause = 60ms;  // a player reads the prompt before typing
+constexpr auto typing_pause = 100ms;  // a player reads the prompt before typing
 const std::string before_start = "player@host:~$ ";
 
 // Modes of a fresh pseudo-terminal, as a shell would leave them.
