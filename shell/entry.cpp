@@ -2,6 +2,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/terminal/terminal_backend.h"
+#include "shell/shell.h"
+
 namespace {
 
 const char* const usage =
@@ -30,8 +33,5 @@ int main(int argc, char** argv) {
         std::fputs(usage, stderr);
         return 2;
     }
-    std::fputs("终端后端尚未构建,游戏还不能在终端中运行。\n"
-               "The terminal backend is not built yet: the game cannot run in a terminal.\n",
-               stderr);
-    return 1;
+    return gulu::run_in_terminal(gulu::main);
 }

@@ -1,0 +1,50 @@
+#include "key_state.h"
+
+#include <algorithm>
+
+namespace gulu::term {
+
+void KeyState::set_exact(bool exact) {
+    exact_ = exact;
+    release_all();
+}
+
+void KeyState::on_event(const KeyEvent& event, std::int64_t now) {
+    if (event.key <= 0 || event.key >= static_cast<int>(keys_.size())) return;
+    Key& k = keys_[static_cast<std::size_t>(event.key)];
+    if (exact_) {
+        k.down = event.action != KeyAction::release;
+        if (event.action == KeyAction::press) k.unseen_press = true;
+        return;
+    }
+    const std::int64_t gap = now - k.last_event;
+    std::int64_t hold = tap_hold;
+    if (gap < repeat_gap)
+        hold = std::clamp<std::int64_t>(2 * gap, min_repeat_hold, max_repeat_hold);
+    else if (gap < burst_gap)
+        hold = first_repeat_hold;
+    k.last_event = now;
+    k.hold_until = now + hold;
+    k.unseen_press = true;
+}
+
+bool KeyState::held(int vk, std::int64_t now) {
+    if (vk <= 0 || vk >= static_cast<int>(keys_.size())) return false;
+    Key& k = keys_[static_cast<std::size_t>(vk)];
+    if (k.answered && now - k.answered_at < busy_frame) return k.answer;
+    k.answer = k.unseen_press || (exact_ ? k.down : now < k.hold_until);
+    k.unseen_press = false;
+    k.answered = true;
+    k.answered_at = now;
+    return k.answer;
+}
+
+void KeyState::new_frame() {
+    for (Key& k : keys_) k.answered = false;
+}
+
+void KeyState::release_all() {
+    for (Key& k : keys_) k = Key{};
+}
+
+}  // namespace gulu::term

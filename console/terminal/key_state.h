@@ -1,0 +1,67 @@
+// "Is this key held now?" from the key events the terminal sends, on an
+// injected clock (milliseconds) so it is testable.
+//
+// Exact mode (kitty keyboard protocol): press, repeat and release arrive, so a
+// key is held from its press to its release.
+//
+// Legacy mode: only presses and auto-repeats arrive, every one alike. The hold
+// is estimated from their timing:
+//   - a press no poll has seen yet is seen by the next poll: a tap is never lost;
+//   - a first event (none for a second) holds the key for 25 ms: at 10 ms
+//     frames a tap moves a track player one to three cells;
+//   - an event 150 ms to 1 s after the previous one is the first auto-repeat
+//     (typical delay 250-600 ms) or a second tap: 50 ms, enough to reach the
+//     next repeat at 25-33 Hz, so the hold is continuous from there on;
+//   - an event within 150 ms of the previous one is auto-repeat: the key stays
+//     held for twice the gap, at least 50 ms and at most 100 ms, so it counts
+//     as released at most 100 ms after the last repeat.
+//   Between the press and the first auto-repeat the key reads as released:
+//   the terminal tells nothing in that time.
+//
+// In both modes an answer stands for the frame (until the next Sleep, or 20 ms
+// of polling without one, which is a busy wait), so two polls of one key in
+// one frame agree.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "key_decoder.h"
+
+namespace gulu::term {
+
+class KeyState {
+public:
+    void set_exact(bool exact);
+    bool exact() const { return exact_; }
+    void on_event(const KeyEvent& event, std::int64_t now);
+    bool held(int vk, std::int64_t now);
+    void new_frame();
+    // Every key counts as released until its next event (after the kitty
+    // flags were popped, or when input was thrown away).
+    void release_all();
+
+    static constexpr std::int64_t tap_hold = 25;
+    static constexpr std::int64_t first_repeat_hold = 50;
+    static constexpr std::int64_t repeat_gap = 150;
+    static constexpr std::int64_t burst_gap = 1000;
+    static constexpr std::int64_t min_repeat_hold = 50;
+    static constexpr std::int64_t max_repeat_hold = 100;
+    static constexpr std::int64_t busy_frame = 20;
+
+private:
+    static constexpr std::int64_t never = INT64_MIN / 2;
+    struct Key {
+        bool down = false;          // exact mode
+        bool unseen_press = false;
+        std::int64_t last_event = never;
+        std::int64_t hold_until = never;  // legacy mode
+        bool answered = false;
+        bool answer = false;
+        std::int64_t answered_at = never;
+    };
+    std::array<Key, 256> keys_{};
+    bool exact_ = false;
+};
+
+}  // namespace gulu::term

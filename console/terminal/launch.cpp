@@ -1,0 +1,70 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "console/launch_names.h"
+#include "desktop.h"
+
+extern char** environ;
+
+namespace gulu::term {
+
+namespace {
+
+int running_children = 0;  // launched and not yet collected
+
+bool ends_with(const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// Its own session, standard streams on /dev/null, default signal handling.
+void spawn_detached(const std::vector<std::string>& args, bool search_path) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid;
+    const int failed = search_path ? posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ)
+                                   : posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    if (!failed) ++running_children;
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+}  // namespace
+
+void launch_detached(const std::string& game_path) {
+    const std::string path = platform_file(game_path);
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return;
+    if (S_ISREG(st.st_mode) && !ends_with(path, ".html") && access(path.c_str(), X_OK) == 0)
+        spawn_detached({path}, false);
+    else
+        spawn_detached({"xdg-open", path}, true);
+}
+
+void reap_children() {
+    while (running_children > 0 && waitpid(-1, nullptr, WNOHANG) > 0) --running_children;
+}
+
+}  // namespace gulu::term

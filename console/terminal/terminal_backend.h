@@ -1,0 +1,98 @@
+// The backend players run: a real terminal through VT/ANSI sequences.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "charset.h"
+#include "console/backend.h"
+#include "console/vt_writer.h"
+#include "key_decoder.h"
+#include "key_state.h"
+#include "tty.h"
+
+namespace gulu {
+
+// Sets up the terminal, runs the game on it and gives the terminal back.
+// With no terminal at all it says so on stderr and returns 1.
+int run_in_terminal(int (*game)());
+
+namespace term {
+
+class TerminalBackend final : public Backend {
+public:
+    // `charset` is "" for UTF-8, or "GBK" / "GB18030".
+    TerminalBackend(const TtyFds& fds, const std::string& charset);
+    ~TerminalBackend() override;
+
+    // Raw mode, the keyboard protocol query, the alternate screen.
+    bool start();
+    // The window's size (80x24 when the terminal does not tell).
+    int columns() const { return columns_; }
+    int rows() const { return rows_; }
+    bool exact_keys() const { return keys_.exact(); }
+
+    // What went to the terminal, for the benchmark.
+    long writes() const { return writes_; }
+    long bytes_written() const { return bytes_written_; }
+
+    // ---- Backend ----
+    void write_text(std::string_view utf8, std::uint16_t attribute) override;
+    void new_line() override;
+    void clear(std::uint16_t attribute) override;
+    void move_cursor(int x, int y) override;
+    void show_caret(bool visible) override;
+    void recolour_window(std::uint16_t attribute) override;
+    void sleep(std::uint32_t ms) override;
+    void idle_poll() override;
+    std::int64_t now_ms() override;
+    std::int64_t epoch_seconds() override;
+    bool key_held(int vk) override;
+    std::optional<std::string> read_line() override;
+    void wait_any_key() override;
+    void message_box(std::string_view text, std::string_view caption, unsigned type) override;
+    void move_pointer(int x, int y) override;
+    void launch(const std::string& path) override;
+    void shutdown() override;
+
+private:
+    void flush();
+    // Writes the queries and reads until the device-attributes reply (or a
+    // short timeout), throwing keys away; true if kitty flags were reported.
+    bool ask_terminal(const std::string& queries);
+    // Reads what the terminal sent within `timeout_ms` (-1: until something),
+    // acts on Ctrl+C / Ctrl+Z, updates the key state; returns the presses
+    // and repeats.
+    std::vector<term::KeyEvent> pump(int timeout_ms);
+    std::string read_available(int timeout_ms);
+    void drop_input();
+    void push_keyboard_flags();
+    void pop_keyboard_flags();
+    void update_sequences();
+    void repaint();
+    void redraw_if_resumed();
+    std::optional<std::string> read_answer_line();
+
+    TtyFds fds_;
+    Charset charset_;
+    VtWriter writer_;
+    KeyDecoder decoder_;
+    KeyState keys_;
+    bool kitty_ = false;    // the terminal speaks the kitty keyboard protocol
+    bool pushed_ = false;   // our flags are on its stack now
+    bool started_ = false;
+    bool line_mode_ = false;  // a typed answer is being read
+    int columns_ = 80;
+    int rows_ = 24;
+    std::string answers_;   // typed bytes read past the current line
+    bool answers_ended_ = false;
+    bool just_pumped_ = false;
+    int idle_polls_ = 0;  // since the last Sleep
+    long writes_ = 0;
+    long bytes_written_ = 0;
+    std::chrono::steady_clock::time_point epoch_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace term
+}  // namespace gulu

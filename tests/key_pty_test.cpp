@@ -1,0 +1,279 @@
+// The terminal backend on a pseudo-terminal in this process, driven through
+// the console layer as the game drives it: key state under the kitty protocol
+// and from legacy bytes, typed answers that drop earlier keys, the key wait,
+// the message box, and one write per frame.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "console/console.h"
+#include "console/terminal/terminal_backend.h"
+
+namespace gulu::term {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The terminal side: the reply to the keyboard query written before start,
+// device attributes answered, everything drawn collected.
+class Terminal {
+public:
+    explicit Terminal(const std::string& keyboard_reply) {
+        winsize size{30, 100, 0, 0};
+        openpty(&master_, &slave_, nullptr, nullptr, &size);
+        send(keyboard_reply);
+        reader_ = std::thread([this] {
+            while (!stop_) {
+                pollfd p{master_, POLLIN, 0};
+                if (poll(&p, 1, 10) <= 0) continue;
+                char buffer[4096];
+                const ssize_t n = read(master_, buffer, sizeof buffer);
+                if (n <= 0) continue;
+                std::lock_guard lock(mutex_);
+                drawn_.append(buffer, static_cast<std::size_t>(n));
+                for (; (asked_ = drawn_.find("\x1b[c", asked_)) != std::string::npos; asked_ += 3)
+                    send("\x1b[?62;22c");
+                asked_ = drawn_.size() - std::min<std::size_t>(drawn_.size(), 2);
+            }
+        });
+    }
+    ~Terminal() {
+        stop_ = true;
+        reader_.join();
+        close(slave_);
+        close(master_);
+    }
+    void send(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
+    void send_later(const std::string& bytes, std::chrono::milliseconds after) {
+        std::thread([this, bytes, after] {
+            std::this_thread::sleep_for(after);
+            send(bytes);
+        }).detach();
+    }
+    std::string drawn() {
+        std::this_thread::sleep_for(20ms);  // what is on its way
+        std::lock_guard lock(mutex_);
+        return drawn_;
+    }
+    TtyFds fds() const { return {slave_, slave_, true}; }
+
+private:
+    int master_ = -1, slave_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread reader_;
+    std::mutex mutex_;
+    std::string drawn_;
+    std::size_t asked_ = 0;
+};
+
+// The backend installed for the test's scope, as run_in_terminal does.
+struct Installed {
+    explicit Installed(Terminal& terminal) : backend(terminal.fds(), "") {
+        started = backend.start();
+        install_backend(&backend, backend.columns(), backend.rows());
+    }
+    ~Installed() {
+        install_backend(nullptr, 80, 24);
+        backend.shutdown();
+    }
+    TerminalBackend backend;
+    bool started = false;
+};
+
+const std::string kitty_replies = "\x1b[?0u";
+const std::string legacy_replies;
+
+bool held_after(int vk, std::chrono::milliseconds frame) {
+    Sleep(static_cast<DWORD>(frame.count()));
+    return GetAsyncKeyState(vk) < 0;
+}
+
+TEST(TerminalKeys, KittyPressHoldAndReleaseAreExact) {
+    Terminal terminal(kitty_replies);
+    Installed game(terminal);
+    ASSERT_TRUE(game.started);
+    ASSERT_TRUE(game.backend.exact_keys());
+    EXPECT_NE(terminal.drawn().find("\x1b[>11u"), std::string::npos);
+
+    EXPECT_FALSE(held_after('D', 20ms));
+    terminal.send("\x1b[100u");
+    for (int frame = 0; frame < 8; ++frame) EXPECT_TRUE(held_after('D', 20ms)) << frame;  // no repeat needed
+    terminal.send("\x1b[100;1:2u");
+    EXPECT_TRUE(held_after('D', 20ms));
+    terminal.send("\x1b[100;1:3u");
+    EXPECT_FALSE(held_after('D', 20ms));
+    EXPECT_FALSE(held_after('D', 20ms));
+
+    terminal.send("\x1b[57400u");  // keypad 1 is its own key
+    EXPECT_TRUE(held_after(VK_NUMPAD1, 20ms));
+    EXPECT_FALSE(GetAsyncKeyState('1') < 0);
+    terminal.send("\x1b[57400;1:3u\x1b[49u");
+    EXPECT_FALSE(held_after(VK_NUMPAD1, 20ms));
+    EXPECT_TRUE(GetAsyncKeyState('1') < 0);
+}
+
+TEST(TerminalKeys, LegacyTapIsSeenAndRepeatsHoldUntilTheyStop) {
+    Terminal terminal(legacy_replies);
+    Installed game(terminal);
+    ASSERT_TRUE(game.started);
+    ASSERT_FALSE(game.backend.exact_keys());
+    EXPECT_NE(terminal.drawn().find("\x1b="), std::string::npos);  // keypad keys of their own
+
+    terminal.send("d");
+    EXPECT_TRUE(held_after('D', 20ms));
+    EXPECT_FALSE(held_after('D', 60ms));
+
+    // Held: a press, the first repeat 300 ms later, then one every 30 ms.
+    const auto start = std::chrono::steady_clock::now();
+    auto since = [&] { return std::chrono::steady_clock::now() - start; };
+    terminal.send("d");
+    auto next_repeat = 300ms;
+    int repeating_frames = 0, held_frames = 0;
+    while (since() < 700ms) {
+        if (since() >= next_repeat) {
+            terminal.send("d");
+            next_repeat += 30ms;
+        }
+        const bool held = held_after('D', 10ms);
+        if (since() > 320ms) {
+            ++repeating_frames;
+            held_frames += held;
+        }
+    }
+    EXPECT_GE(held_frames * 10, repeating_frames * 9) << held_frames << " of " << repeating_frames;
+    EXPECT_FALSE(held_after('D', 130ms));  // released soon after the last repeat
+}
+
+TEST(TerminalKeys, TypedAnswersDropTheKeysOfTheRealTimeScreen) {
+    for (const std::string& replies : {kitty_replies, legacy_replies}) {
+        Terminal terminal(replies);
+        Installed game(terminal);
+        terminal.send("dddd 17\r");  // keys pressed while the screen was playing
+        EXPECT_TRUE(held_after('D', 20ms));
+        out << "请输入:" << std::flush;
+        terminal.send_later("42\r", 300ms);
+        EXPECT_EQ(read_int(), 42);
+        EXPECT_NE(terminal.drawn().find("42"), std::string::npos);  // the terminal echoed it
+        EXPECT_FALSE(held_after('D', 20ms));
+    }
+}
+
+TEST(TerminalKeys, PauseWaitsForAKeyAndTheBoxClosesOnEnterSpaceOrEscape) {
+    for (const std::string& replies : {kitty_replies, legacy_replies}) {
+        const bool kitty = replies == kitty_replies;
+        Terminal terminal(replies);
+        Installed game(terminal);
+        out << "在框下面的字" << std::endl;
+        terminal.send_later(kitty ? "\x1b[120u" : "x", 50ms);
+        pause();
+        for (const char* close : {kitty ? "\x1b[13u" : "\r", kitty ? "\x1b[32u" : " ",
+                                         kitty ? "\x1b[27u" : "\x1b"}) {
+            terminal.send_later(kitty ? "\x1b[113u" : "q", 60ms);  // not a closing key
+            terminal.send_later(close, 200ms);
+            const auto start = std::chrono::steady_clock::now();
+            MessageBoxA(nullptr, "我已同意以上协议,并且严格遵守", "用户协议确认", MB_ICONINFORMATION);
+            EXPECT_GE(std::chrono::steady_clock::now() - start, 190ms) << "closed by the q key";
+        }
+        const std::string drawn = terminal.drawn();
+        EXPECT_NE(drawn.find("用户协议确认"), std::string::npos);
+        // After the box the window is drawn again from what it held.
+        EXPECT_NE(drawn.rfind("在框下面的字"), drawn.find("在框下面的字"));
+    }
+}
+
+TEST(TerminalOutput, OneWritePerFrameInSynchronizedUpdate) {
+    Terminal terminal(legacy_replies);
+    Installed game(terminal);
+    const HANDLE hOut = GetStdHandle(STD_OUTPUT_HANDLE);
+    Sleep(1);
+    for (int frame = 0; frame < 5; ++frame) {
+        const long writes = game.backend.writes();
+        cls();
+        out << std::endl << std::endl << "      咕" << std::endl;
+        SetConsoleTextAttribute(hOut, FOREGROUND_GREEN);
+        for (int i = 0; i < 13; ++i) out << "地";
+        out << std::endl;
+        colorclear(hOut);
+        GetAsyncKeyState('D');
+        GetAsyncKeyState('A');
+        EXPECT_EQ(game.backend.writes(), writes);
+        Sleep(10);
+        EXPECT_EQ(game.backend.writes(), writes + 1);
+    }
+    std::this_thread::sleep_for(30ms);
+    const std::string drawn = terminal.drawn();
+    const std::string frame_end = "\x1b[?2026l";
+    EXPECT_NE(drawn.find("\x1b[?2026h\x1b[0m\x1b[2J\x1b[H\r\n\r\n      咕"), std::string::npos);
+    EXPECT_NE(drawn.find("\x1b[0;32m地地地地地地地地地地地地地\r\n\x1b[?2026l"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace gulu::term
+
+namespace gulu::term {
+namespace {
+
+// A crash in the middle of a frame: the terminal still gets its modes, caret,
+// colours, keypad and main screen back.
+TEST(TerminalHandBack, ACrashGivesTheTerminalBack) {
+    for (int sig : {SIGSEGV, SIGABRT}) {
+        int master = -1, slave = -1;
+        winsize size{30, 100, 0, 0};
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+        termios before{};
+        tcgetattr(slave, &before);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const rlimit no_core{0, 0};
+            setrlimit(RLIMIT_CORE, &no_core);
+            TerminalBackend backend({slave, slave, true}, "");
+            backend.start();  // nobody answers: the query times out
+            install_backend(&backend, backend.columns(), backend.rows());
+            HideCursor();
+            SetConsoleTextAttribute(GetStdHandle(STD_OUTPUT_HANDLE), 192);
+            out << "崩溃之前" << std::flush;
+            Sleep(1);
+            raise(sig);
+            _exit(0);
+        }
+        std::string drawn;
+        int status = 0;
+        for (;;) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0) {
+                char buffer[4096];
+                const ssize_t n = read(master, buffer, sizeof buffer);
+                if (n > 0) drawn.append(buffer, static_cast<std::size_t>(n));
+            } else if (waitpid(pid, &status, WNOHANG) == pid) {
+                break;
+            }
+        }
+        EXPECT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), sig);
+        termios after{};
+        tcgetattr(slave, &after);
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(after.c_iflag, before.c_iflag);
+        EXPECT_EQ(after.c_oflag, before.c_oflag);
+        EXPECT_NE(drawn.find("崩溃之前"), std::string::npos);
+        const std::string handed_back = "\x1b[?2026l\x1b>\x1b[0m\x1b[?25h\x1b[?1049l";
+        ASSERT_GE(drawn.size(), handed_back.size());
+        EXPECT_EQ(drawn.substr(drawn.size() - handed_back.size()), handed_back);
+        close(slave);
+        close(master);
+    }
+}
+
+}  // namespace
+}  // namespace gulu::term
