@@ -63,6 +63,23 @@ TEST(KeyStateExact, AKeyHeldAcrossAFlagsPopCountsAsReleasedUntilItsNextEvent) {
     EXPECT_TRUE(keys.held('W', 20));
 }
 
+// A key struck during a long pause (a story line, a level's ending) does not
+// act when the next real-time screen starts polling, in either mode.
+TEST(KeyState, APressDuringALongPauseIsNotHeldAfterIt) {
+    for (const bool exact : {false, true}) {
+        SCOPED_TRACE(exact ? "exact" : "legacy");
+        KeyState keys;
+        keys.set_exact(exact);
+        keys.on_event({'D', A::press}, 1000);
+        if (exact) keys.on_event({'D', A::release}, 1050);
+        EXPECT_FALSE(keys.held('D', 3000));
+        keys.new_frame();
+        keys.on_event({'D', A::press}, 3100);
+        if (exact) keys.on_event({'D', A::release}, 3110);
+        EXPECT_TRUE(keys.held('D', 3350));  // a slow screen's next poll still sees it
+    }
+}
+
 TEST(KeyStateLegacy, ATapMovesATrackPlayerOneToThreeCells) {
     for (std::int64_t phase = 0; phase < 10; ++phase) {
         KeyState keys;

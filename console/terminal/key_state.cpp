@@ -14,7 +14,10 @@ void KeyState::on_event(const KeyEvent& event, std::int64_t now) {
     Key& k = keys_[static_cast<std::size_t>(event.key)];
     if (exact_) {
         k.down = event.action != KeyAction::release;
-        if (event.action == KeyAction::press) k.unseen_press = true;
+        if (event.action == KeyAction::press) {
+            k.unseen_press = true;
+            k.pressed_at = now;
+        }
         return;
     }
     const std::int64_t gap = now - k.last_event;
@@ -26,13 +29,15 @@ void KeyState::on_event(const KeyEvent& event, std::int64_t now) {
     k.last_event = now;
     k.hold_until = now + hold;
     k.unseen_press = true;
+    k.pressed_at = now;
 }
 
 bool KeyState::held(int vk, std::int64_t now) {
     if (vk <= 0 || vk >= static_cast<int>(keys_.size())) return false;
     Key& k = keys_[static_cast<std::size_t>(vk)];
     if (k.answered && now - k.answered_at < busy_frame) return k.answer;
-    k.answer = k.unseen_press || (exact_ ? k.down : now < k.hold_until);
+    const bool recent_press = k.unseen_press && now - k.pressed_at <= unseen_press_life;
+    k.answer = recent_press || (exact_ ? k.down : now < k.hold_until);
     k.unseen_press = false;
     k.answered = true;
     k.answered_at = now;

@@ -6,7 +6,9 @@
 //
 // Legacy mode: only presses and auto-repeats arrive, every one alike. The hold
 // is estimated from their timing:
-//   - a press no poll has seen yet is seen by the next poll: a tap is never lost;
+//   - a press no poll has seen yet is seen by the next poll: a tap is never lost
+//     (unless that poll comes more than 300 ms later: a key struck during a
+//     pause is not held when the pause ends);
 //   - a first event (none for a second) holds the key for 25 ms: at 10 ms
 //     frames a tap moves a track player one to three cells;
 //   - an event 150 ms to 1 s after the previous one is the first auto-repeat
@@ -48,12 +50,15 @@ public:
     static constexpr std::int64_t min_repeat_hold = 50;
     static constexpr std::int64_t max_repeat_hold = 100;
     static constexpr std::int64_t busy_frame = 20;
+    // The slowest real-time screen polls every 250 ms.
+    static constexpr std::int64_t unseen_press_life = 300;
 
 private:
     static constexpr std::int64_t never = INT64_MIN / 2;
     struct Key {
         bool down = false;          // exact mode
         bool unseen_press = false;
+        std::int64_t pressed_at = never;
         std::int64_t last_event = never;
         std::int64_t hold_until = never;  // legacy mode
         bool answered = false;
