@@ -13,7 +13,7 @@ TEST_PKGS   := $(PLAY_PKGS) libgtest-dev libvterm-dev pkg-config python3
 play: deps-play
 	cmake -S . -B $(BUILD) -DBUILD_TESTING=OFF
 	cmake --build $(BUILD) -j $(JOBS) --target gulu
-	cd $(BUILD) && ./gulu
+	./$(BUILD)/gulu
 
 test: deps-test
 	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON
