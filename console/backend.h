@@ -42,9 +42,6 @@ public:
     virtual void message_box(std::string_view text, std::string_view caption, unsigned type) = 0;
     virtual void move_pointer(int x, int y) = 0;
     virtual void launch(const std::string& path) = 0;
-
-    // Called when the program leaves by any normal path; the terminal hands back.
-    virtual void shutdown() {}
 };
 
 // The layer's state, shared with backends that need to redraw.

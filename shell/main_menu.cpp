@@ -10,8 +10,7 @@ namespace gulu {
 
 namespace {
 
-enum Position { chapter1, chapter2, settings, achievements, shop_entry, exit_entry, official_page, empty };
-constexpr int last_position = empty;
+constexpr int last_position = no_entry;
 
 // The seven boxes, each middle line 20 columns wide.
 const char* const boxes[] = {
@@ -24,12 +23,17 @@ const char* const boxes[] = {
     " ------------------\n|     进入官网     |\n|进入咕噜闯关记官网|\n|推荐指数:S++++++++|\n ------------------",
 };
 
+}  // namespace
+
+const char* menu_box(MenuEntry entry) { return boxes[entry]; }
+
+namespace {
+
 // Runs level n (1..15) if it is open or the player insists, then pays and marks it.
 void play_level(HANDLE hOut, int n, int difficulty) {
     const bool open = n == 1 || a[n - 1] > 0;
     if (!open && no_404() == 0) return;
     const LevelEntry& level = level_table[n - 1];
-    if (!level.play) return;
     level.play(hOut, difficulty);
     coin += (n == 10 && !open) ? 10 : 100;
     if (level.flag == Flag::counted) a[n] += 1;
@@ -45,25 +49,25 @@ void apply_settings(std::optional<int> result, int& difficulty) {
 // One frame every 75 ms until a chapter list is shown (true) or the player
 // leaves through the exit entry (false).
 bool carousel(HANDLE hOut, int& difficulty) {
-    int position = chapter1;
+    int position = chapter1_entry;
     for (;;) {
-        if (GetAsyncKeyState('D') < 0 && ++position > last_position) position = chapter1;
+        if (GetAsyncKeyState('D') < 0 && ++position > last_position) position = chapter1_entry;
         if (GetAsyncKeyState('A') < 0) {
             switch (position) {
-                case chapter1: zhangjie1(hOut); return true;
-                case chapter2: zhangjie2(hOut); return true;
-                case settings: apply_settings(setup(hOut), difficulty); break;
-                case achievements: job(hOut); break;
+                case chapter1_entry: zhangjie1(hOut); return true;
+                case chapter2_entry: zhangjie2(hOut); return true;
+                case settings_entry: apply_settings(setup(hOut), difficulty); break;
+                case achievements_entry: job(hOut); break;
                 case shop_entry: shop(hOut); break;
                 case exit_entry:
                     titleclose(hOut);
                     SAVE();
                     return false;
-                case official_page: system(("start " + GameDir() + "/https.html").c_str()); break;
+                case official_page_entry: system(("start " + GameDir() + "/https.html").c_str()); break;
                 default: break;
             }
         }
-        if (position != empty) out << boxes[position] << std::endl;
+        if (position != no_entry) out << boxes[position] << std::endl;
         Sleep(75);
         cls();
     }

@@ -1,7 +1,6 @@
 // The game's shell: the spine `main` and the pages around the levels.
 #pragma once
 
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +22,22 @@ std::string load_code();
 void apply_load_code(std::string_view code);
 // Writes the load code into userdata.tmp; if that fails, shows the code instead.
 void SAVE();
+
+// ---- main menu ----
+// The carousel's entries in the order D walks through them; the last shows nothing.
+enum MenuEntry {
+    chapter1_entry,
+    chapter2_entry,
+    settings_entry,
+    achievements_entry,
+    shop_entry,
+    exit_entry,
+    official_page_entry,
+    no_entry,
+};
+// An entry's box (not no_entry): five lines, no line end after the last.
+// Level 9 shows two of them as traps.
+const char* menu_box(MenuEntry entry);
 
 // ---- start-up ----
 void idmain();
@@ -46,17 +61,15 @@ void titleclose(HANDLE hOut);
 
 // ---- the level table ----
 // One level function: the game's levels take the difficulty, except levels 8
-// and 11. An empty call (nullptr) is a level not built in: nothing runs.
+// and 11.
 class LevelCall {
 public:
-    constexpr LevelCall(std::nullptr_t) {}
     constexpr LevelCall(void (*level)(HANDLE, int)) : with_difficulty_(level) {}
     constexpr LevelCall(void (*level)(HANDLE)) : without_difficulty_(level) {}
 
-    explicit operator bool() const { return with_difficulty_ || without_difficulty_; }
     void operator()(HANDLE hOut, int difficulty) const {
         if (with_difficulty_) with_difficulty_(hOut, difficulty);
-        else if (without_difficulty_) without_difficulty_(hOut);
+        else without_difficulty_(hOut);
     }
 
 private:

@@ -227,18 +227,6 @@ TEST_F(MainTest, ALevelCanTakeBackItsReward) {
     EXPECT_EQ(a[14], 0);
 }
 
-TEST_F(MainTest, ALevelNotBuiltInRunsNothingAndPaysNothing) {
-    levels.use(3, nullptr);
-    vc.type("aaafaaa");
-    vc.type("3");
-    vc.type("1 3 1 1");
-    MenuScript(vc).chapter().chapter().chapter().chapter();
-    EXPECT_EQ(gulu::main(), 0);
-    EXPECT_EQ(level_runs, (std::vector<LevelRun>{{1, 3}, {1, 3}}));
-    EXPECT_EQ(coin, 200);
-    EXPECT_EQ(a[3], 0);
-}
-
 TEST_F(MainTest, SettingsResultsInTheMenu) {
     struct Case {
         std::string typed;

@@ -54,7 +54,8 @@ public:
     void message_box(std::string_view text, std::string_view caption, unsigned type) override;
     void move_pointer(int x, int y) override;
     void launch(const std::string& path) override;
-    void shutdown() override;
+    // Gives the terminal back; run_in_terminal and the destructor call it.
+    void shutdown();
 
 private:
     void flush();

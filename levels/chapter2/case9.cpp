@@ -1,7 +1,5 @@
 // Level 9: the fake crash and restart. After a fake crash and a fake start-up,
 // the real menu's A and D keys are the trap ("AD calcium milk").
-#include <array>
-
 #include "levels/levels.h"
 #include "shell/shell.h"
 #include "shell/state.h"
@@ -9,14 +7,6 @@
 namespace gulu {
 
 namespace {
-
-using Box = std::array<const char*, 5>;
-
-constexpr Box chapter1_box = {" ------------------", "|     第一章节:    |", "|     初出茅庐     |",
-                              "|    章节难度:B    |", " ------------------"};
-constexpr Box achievements_box = {" ------------------", "|     查看成就:    |", "|  查看所有成就5秒 |",
-                                  "|    章节难度:-    |", " ------------------"};
-
 
 constexpr int trap_polls = 100;
 constexpr DWORD wahaha_poll_ms = 80;
@@ -28,14 +18,10 @@ void red(HANDLE hOut, const char* text) {
     colorclear(hOut);
 }
 
-void show_box(const Box& box) {
-    for (const char* line : box) out << line << std::endl;
-}
-
 // A fake menu box: A or D, the real menu's keys, fail at once. The first poll
 // comes before any pause, so a key already down when the box shows fails.
-void ad_trap(const Box& box, DWORD poll_ms, const char* taunt) {
-    show_box(box);
+void ad_trap(MenuEntry box, DWORD poll_ms, const char* taunt) {
+    out << menu_box(box) << std::endl;
     for (int pass = 0; pass < trap_polls; ++pass) {
         if (GetAsyncKeyState('A') < 0 || GetAsyncKeyState('D') < 0) {
             cls();
@@ -125,7 +111,7 @@ void case9(HANDLE hOut, int /*difficulty*/) {
     fake_load_page(hOut);
     fake_title(hOut);
 
-    ad_trap(chapter1_box, wahaha_poll_ms, "哇哈哈是一种AD钙奶");
+    ad_trap(chapter1_entry, wahaha_poll_ms, "哇哈哈是一种AD钙奶");
 
     cls();
     out << "恭喜解锁新成就:哇哈哈AD钙奶,可以在成就页面里查看哦" << std::endl;
@@ -134,7 +120,7 @@ void case9(HANDLE hOut, int /*difficulty*/) {
     Sleep(2000);
     cls();
 
-    ad_trap(achievements_box, achievements_poll_ms, "(做了一半卡关偷笑的作者)");
+    ad_trap(achievements_entry, achievements_poll_ms, "(做了一半卡关偷笑的作者)");
 
     cls();
     out << "好了,算你厉害,这一关就先过了,下一关你肯定过不去!" << std::endl;
