@@ -1,13 +1,9 @@
 // The load code: seven characters for the coins in hundreds, the three
 // achievements and the three bought items; and the save into userdata.tmp.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 
+#include "console/replace_file.h"
 #include "shell/shell.h"
 #include "shell/state.h"
 
@@ -23,31 +19,6 @@ char field(std::int64_t value) { return static_cast<char>(std::clamp<std::int64_
 
 // A character as a field: its code read as a signed byte, minus 'a'.
 std::int32_t value_of(char c) { return static_cast<signed char>(c) - 'a'; }
-
-bool write_all(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Writes a temporary file next to the save and renames it over the save, so a
-// save cut short never leaves half a code behind.
-bool replace_save_file(const std::string& code) {
-    char temporary[] = "userdata.tmp.XXXXXX";
-    const int fd = ::mkstemp(temporary);
-    if (fd < 0) return false;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    bool ok = ::fchmod(fd, 0666 & ~mask) == 0 && write_all(fd, code) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = std::rename(temporary, save_file) == 0;
-    if (!ok) ::unlink(temporary);
-    return ok;
-}
 
 }  // namespace
 
@@ -75,7 +46,7 @@ void apply_load_code(std::string_view code) {
 
 void SAVE() {
     const std::string code = load_code();
-    if (replace_save_file(code)) return;
+    if (replace_file(save_file, code)) return;
     // The progress is not lost: the player can still type the code next time.
     const HANDLE hOut = GetStdHandle(STD_OUTPUT_HANDLE);
     if (GetConsoleCursorPosition(hOut).X != 0) out << std::endl;
