@@ -314,7 +314,7 @@
     const lines = [];
     for (let y = 0; y < term.rows; ++y) {
       const line = buffer.getLine(buffer.viewportY + y);
-      lines.push(line ? line.translateToString(true) : '');
+      lines.push(line ? line.translateToString(true).trimEnd() : '');
     }
     return lines.join('\n');
   };

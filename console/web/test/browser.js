@@ -90,7 +90,7 @@ async function main() {
   const foreign = [];
   context.on('request', (r) => {
     const url = r.url();
-    if (!url.startsWith(origin + '/') && !url.startsWith('data:') && !url.startsWith('blob:' + origin)) foreign.push(url);
+    if (!url.startsWith(origin + '/') && !url.startsWith('file://' + dist + '/') && !url.startsWith('data:') && !url.startsWith('blob:' + origin)) foreign.push(url);
   });
   try {
     const page = context.pages()[0] || (await context.newPage());
@@ -104,7 +104,13 @@ async function main() {
     await page.keyboard.press('Enter');
     await waitForText(page, '小贴士');
     await page.screenshot({ path: path.join(shots, 'web-1280.png') });
+    // Text from an input method arrives composed; backspace takes back whole characters.
+    await page.keyboard.insertText('咕噜');
+    await waitForText(page, '咕噜\n');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('Backspace');
     await page.keyboard.type('aaafaaa');
+    await waitForText(page, '\naaafaaa\n');
     await page.keyboard.press('Enter');
     await waitForText(page, '请输入您想要游玩的模式');
     await page.keyboard.type('3');
@@ -168,6 +174,11 @@ async function main() {
     assert.ok(padWidth <= 390, `the key pad is ${padWidth} px wide`);
 
     assert.deepStrictEqual(foreign, [], 'requests left the page\'s origin');
+
+    // The folder works opened directly, with no server.
+    const local = await context.newPage();
+    await local.goto('file://' + path.join(dist, 'index.html'));
+    await waitForText(local, '用户协议');
     console.log(`screenshots in ${shots}`);
   } finally {
     await context.close();
