@@ -75,7 +75,6 @@
     'MetaLeft', 'MetaRight', 'CapsLock', 'NumLock']);
 
   window.addEventListener('keydown', (e) => {
-    noteKeyboard();
     if (!e.repeat) press(e.code);
   }, true);
   window.addEventListener('keyup', (e) => release(e.code), true);
@@ -154,24 +153,33 @@
   };
   const NOTICE_MS = 4000;
 
-  function notify(caption, text) {
-    const box = document.createElement('div');
+  // A notification in the page's corner; `link` (a page of this folder) makes it open that page.
+  function notify(caption, text, link) {
+    const box = document.createElement(link ? 'a' : 'div');
     box.className = 'notice';
+    if (link) {
+      box.href = link;
+      box.target = '_blank';
+      box.rel = 'noopener';
+    }
     const title = document.createElement('strong');
     title.textContent = caption;
     const body = document.createElement('div');
     body.textContent = text;
     box.append(title, body);
-    box.addEventListener('click', () => box.remove());
+    box.addEventListener('click', () => setTimeout(() => box.remove(), 0));
     $('notices').append(box);
-    setTimeout(() => box.remove(), NOTICE_MS);
+    setTimeout(() => box.remove(), link ? 3 * NOTICE_MS : NOTICE_MS);
   }
 
   function launch(path) {
     const name = path.slice(path.lastIndexOf('/') + 1);
     if (name === 'https.html') {
-      // The page shipped beside this one; nothing else is ever opened.
-      window.open('https.html', '_blank', 'noopener');
+      // The page shipped beside this one; nothing else is ever opened. A
+      // browser that blocks the new tab gets a link to click instead.
+      const tab = window.open('https.html', '_blank');
+      if (tab) tab.opener = null;
+      else notify('咕噜闯关记官网', '浏览器拦截了新标签页,点这里打开官网', 'https.html');
       return;
     }
     const steps = PRANKS[name];
@@ -242,23 +250,17 @@
   showSave();
 
   // ---- the on-screen key pad ----
+  // Shown by itself where the main pointer is a finger (no physical keyboard
+  // is likely); the toggle shows or hides it anywhere.
   const pad = $('pad');
-  const coarse = window.matchMedia('(pointer: coarse)');
-  let keyboardSeen = false;
   function showPad(show) {
     pad.hidden = !show;
     $('pad-toggle').setAttribute('aria-pressed', String(show));
   }
-  function noteKeyboard() {
-    if (keyboardSeen) return;
-    keyboardSeen = true;
-    if (pad.dataset.auto === 'yes') showPad(false);
-  }
-  pad.dataset.auto = coarse.matches ? 'yes' : 'no';
-  showPad(coarse.matches);
+  showPad(window.matchMedia('(pointer: coarse)').matches);
   $('pad-toggle').addEventListener('click', () => {
-    pad.dataset.auto = 'no';
     showPad(pad.hidden);
+    term.focus();
   });
 
   // While a typed answer is read, a pad key types its character.

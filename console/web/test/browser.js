@@ -150,7 +150,16 @@ async function main() {
     await waitForText(page, '恭喜获得成就', 10000);
 
     // Back at the menu: D to the exit entry, A to leave; the code is saved.
+    // The official page's entry opens the page shipped beside the game in a new tab.
     await waitForText(page, '第一章节');
+    await menuTo(page, '进入官网');
+    const [official] = await Promise.all([context.waitForEvent('page', { timeout: WAIT }), hold(page, 'a', 40)]);
+    await official.waitForLoadState();
+    assert.strictEqual(official.url(), `${origin}/https.html`);
+    const play = official.locator('a', { hasText: '在浏览器里玩' });
+    assert.strictEqual(await play.getAttribute('href'), 'index.html');
+    await official.close();
+    await page.bringToFront();
     await menuTo(page, '退出游戏');
     await hold(page, 'a', 40);
     await waitForText(page, '这就是游戏的全部了');
