@@ -75,13 +75,20 @@
     'MetaLeft', 'MetaRight', 'CapsLock', 'NumLock']);
 
   window.addEventListener('keydown', (e) => {
-    if (!e.repeat) press(e.code);
+    if (!e.repeat) {
+      press(e.code);
+      return;
+    }
+    // Auto-repeat: a key held across a focus change is held again.
+    const vk = vkForCode(e.code);
+    if (vk !== null) keys.press(vk, performance.now());
   }, true);
   window.addEventListener('keyup', (e) => release(e.code), true);
+  // Away from the page its keys' releases go elsewhere: whatever was held
+  // counts as released, on leaving and again on coming back.
   window.addEventListener('blur', () => keys.releaseAll());
-  document.addEventListener('visibilitychange', () => {
-    if (document.hidden) keys.releaseAll();
-  });
+  window.addEventListener('focus', () => keys.releaseAll());
+  document.addEventListener('visibilitychange', () => keys.releaseAll());
 
   // A wait starts after the event that ended the previous one has been handled
   // everywhere, so one key press never answers two waits.

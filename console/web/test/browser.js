@@ -54,6 +54,18 @@ async function hold(page, key, ms) {
   await page.keyboard.up(key);
 }
 
+// Holds a key; returns how long the page saw it down, in ms.
+async function timedHold(page, key, ms) {
+  await page.evaluate(() => {
+    window.__hold = {};
+    window.addEventListener('keydown', (e) => { window.__hold.down = e.timeStamp; }, { capture: true, once: true });
+    window.addEventListener('keyup', (e) => { window.__hold.up = e.timeStamp; }, { capture: true, once: true });
+  });
+  await hold(page, key, ms);
+  await page.waitForFunction(() => window.__hold.up !== undefined);
+  return Math.round(await page.evaluate(() => window.__hold.up - window.__hold.down));
+}
+
 // Taps D until the menu shows the entry.
 async function menuTo(page, entry) {
   for (let i = 0; i < 30; ++i) {
@@ -61,7 +73,7 @@ async function menuTo(page, entry) {
     await hold(page, 'd', 40);
     await sleep(200);
   }
-  throw new Error(`the menu never reached ${entry}`);
+  throw new Error(`the menu never reached ${entry}; the screen:\n${await screen(page)}`);
 }
 
 // The player's cell on the track: "我" in the row above the ground row.
@@ -105,7 +117,10 @@ async function main() {
     await waitForText(page, '小贴士');
     await page.screenshot({ path: path.join(shots, 'web-1280.png') });
     // Text from an input method arrives composed; backspace takes back whole characters.
-    await page.keyboard.insertText('咕噜');
+    const ime = await context.newCDPSession(page);
+    await ime.send('Input.imeSetComposition', { text: 'gulu', selectionStart: 4, selectionEnd: 4 });
+    await ime.send('Input.imeSetComposition', { text: '咕噜', selectionStart: 2, selectionEnd: 2 });
+    await ime.send('Input.insertText', { text: '咕噜' });
     await waitForText(page, '咕噜\n');
     await page.keyboard.press('Backspace');
     await page.keyboard.press('Backspace');
@@ -139,13 +154,16 @@ async function main() {
     await sleep(200);
     await page.screenshot({ path: path.join(shots, 'web-1280-track.png') });
     const before = await playerCell(page);
-    await hold(page, 'd', 30);
+    const tapped = await timedHold(page, 'd', 30);
     await sleep(300);
     const after = await playerCell(page);
     assert.ok(before !== null && after !== null, 'the player is on the track');
     const moved = after - before;  // one character per cell
-    console.log(`a 30 ms tap of D moved the player ${moved} cells`);
-    assert.ok(moved >= 0 && moved <= 4, `a 30 ms tap moved ${moved} cells`);
+    // A frame is 10 ms and the press counts from the frame that sees it; a
+    // busy machine may deliver the release late, which the page measures.
+    const most = 4 + Math.ceil(Math.max(0, tapped - 30) / 10);
+    console.log(`a 30 ms tap of D (held ${tapped} ms in the page) moved the player ${moved} cells`);
+    assert.ok(moved >= 0 && moved <= most, `a tap held ${tapped} ms moved ${moved} cells`);
     await hold(page, 'd', 1000);
     await waitForText(page, '恭喜获得成就', 10000);
 
@@ -153,13 +171,18 @@ async function main() {
     // The official page's entry opens the page shipped beside the game in a new tab.
     await waitForText(page, '第一章节');
     await menuTo(page, '进入官网');
-    const [official] = await Promise.all([context.waitForEvent('page', { timeout: WAIT }), hold(page, 'a', 40)]);
+    // The new tab takes the keyboard: A is released back on the game's page
+    // (headless Chromium sends the game page neither the release nor a blur).
+    const opened = context.waitForEvent('page', { timeout: WAIT });
+    await page.keyboard.down('a');
+    const official = await opened;
+    await page.bringToFront();
+    await page.keyboard.up('a');
     await official.waitForLoadState();
     assert.strictEqual(official.url(), `${origin}/https.html`);
     const play = official.locator('a', { hasText: '在浏览器里玩' });
     assert.strictEqual(await play.getAttribute('href'), 'index.html');
     await official.close();
-    await page.bringToFront();
     await menuTo(page, '退出游戏');
     await hold(page, 'a', 40);
     await waitForText(page, '这就是游戏的全部了');
@@ -181,6 +204,18 @@ async function main() {
     await phone.screenshot({ path: path.join(shots, 'web-390.png') });
     const padWidth = await phone.evaluate(() => document.getElementById('pad').scrollWidth);
     assert.ok(padWidth <= 390, `the key pad is ${padWidth} px wide`);
+    // The pad's keys press and release: its Enter closes the box; while an
+    // answer is typed its keys type too.
+    await waitForText(phone, '我已同意以上协议');
+    await phone.click('#pad button[data-code="Enter"]');
+    await waitForText(phone, '小贴士');
+    await phone.keyboard.type('bbafaaa');
+    await phone.keyboard.press('Enter');
+    await waitForText(phone, '请输入您想要游玩的模式');
+    await phone.click('#pad button[data-code="Digit3"]');
+    await waitForText(phone, '\n3\n');
+    await phone.click('#pad button[data-code="Enter"]');
+    await waitForText(phone, '第一章节');
 
     assert.deepStrictEqual(foreign, [], 'requests left the page\'s origin');
 
