@@ -171,18 +171,17 @@ async function main() {
     // The official page's entry opens the page shipped beside the game in a new tab.
     await waitForText(page, '第一章节');
     await menuTo(page, '进入官网');
-    // The new tab takes the keyboard: A is released back on the game's page
-    // (headless Chromium sends the game page neither the release nor a blur).
+    // A quick tap: the next frame sees it. (Headless Chromium delivers no key
+    // release to the game's page while a tab it opened is open.)
     const opened = context.waitForEvent('page', { timeout: WAIT });
-    await page.keyboard.down('a');
+    await page.keyboard.press('a');
     const official = await opened;
-    await page.bringToFront();
-    await page.keyboard.up('a');
     await official.waitForLoadState();
     assert.strictEqual(official.url(), `${origin}/https.html`);
     const play = official.locator('a', { hasText: '在浏览器里玩' });
     assert.strictEqual(await play.getAttribute('href'), 'index.html');
-    await official.close();
+    for (const other of context.pages()) if (other !== page) await other.close();
+    await page.keyboard.up('a');
     await menuTo(page, '退出游戏');
     await hold(page, 'a', 40);
     await waitForText(page, '这就是游戏的全部了');
