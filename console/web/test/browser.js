@@ -216,6 +216,35 @@ async function main() {
     await phone.click('#pad button[data-code="Enter"]');
     await waitForText(phone, '第一章节');
 
+    // Level 2's desktop prank shows as a notification in the page, and the
+    // pointer the game throws about is drawn where it puts it.
+    const prank = await context.newPage();
+    await prank.setViewportSize({ width: 1280, height: 800 });
+    await prank.goto(`${origin}/index.html`);
+    await waitForText(prank, '我已同意以上协议');
+    await prank.keyboard.press('Enter');
+    await waitForText(prank, '小贴士');
+    await prank.keyboard.type('aaafaaa\n');
+    await waitForText(prank, '请输入您想要游玩的模式');
+    await prank.keyboard.type('1\n');
+    await waitForText(prank, '第一章节');
+    await prank.keyboard.press('a');
+    await waitForText(prank, '请选择关卡进行游玩');
+    await prank.keyboard.type('2\n');
+    await waitForText(prank, '是否继续闯关');
+    await prank.keyboard.type('1\n');
+    await waitForText(prank, '检测到您的电脑中了病毒');
+    await prank.keyboard.press('Enter');
+    await prank.waitForSelector('.notice', { timeout: WAIT });
+    assert.match(await prank.textContent('.notice'), /电脑煞手/);
+    await prank.keyboard.type('1\n');
+    await waitForText(prank, '是     是     是');
+    await prank.waitForSelector('#pointer', { state: 'visible', timeout: WAIT });
+    await prank.screenshot({ path: path.join(shots, 'web-1280-pointer.png') });
+    const where = await prank.evaluate(() => document.getElementById('pointer').getBoundingClientRect().toJSON());
+    assert.ok(where.width > 0 && where.left >= 0 && where.left < 1280 && where.top >= 0 && where.top < 800,
+      `the pointer is drawn in the page: ${JSON.stringify(where)}`);
+
     assert.deepStrictEqual(foreign, [], 'requests left the page\'s origin');
 
     // The folder works opened directly, with no server.
