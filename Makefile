@@ -7,8 +7,11 @@ BUILD_SAN   ?= build-sanitize
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 PLAY_PKGS   := g++ cmake make
 TEST_PKGS   := $(PLAY_PKGS) libgtest-dev libvterm-dev pkg-config python3
+WEB_BUILD   ?= build-web
+WEB_PKGS    := cmake make emscripten chromium fonts-noto-cjk
+WEB_NODE    := console/web/node_modules/.package-lock.json
 
-.PHONY: play test build deps-play deps-test clean
+.PHONY: play test build deps-play deps-test clean web test-web deps-web
 
 play: deps-play
 	cmake -S . -B $(BUILD) -DBUILD_TESTING=OFF
@@ -22,6 +25,20 @@ test: deps-test
 	cmake -S . -B $(BUILD_SAN) -DBUILD_TESTING=ON -DCMAKE_BUILD_TYPE=Sanitize
 	cmake --build $(BUILD_SAN) -j $(JOBS)
 	cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS) -LE bench
+	$(MAKE) test-web
+
+# The browser build in dist/web/ (Emscripten; the page's packages from npm).
+web: deps-web $(WEB_NODE)
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
+	node console/web/assemble.js $(WEB_BUILD) dist/web
+
+$(WEB_NODE): console/web/package-lock.json
+	cd console/web && npm ci --ignore-scripts --no-audit --no-fund
+
+test-web: web
+	node --test console/web/test/input.test.js
+	node console/web/test/browser.js dist/web $(WEB_BUILD)/screenshots
 
 deps-play:
 	@./tools/install-packages $(PLAY_PKGS)
@@ -29,5 +46,8 @@ deps-play:
 deps-test:
 	@./tools/install-packages $(TEST_PKGS)
 
+deps-web:
+	@./tools/install-packages $(WEB_PKGS)
+
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN)
+	rm -rf $(BUILD) $(BUILD_SAN) $(WEB_BUILD) dist/web

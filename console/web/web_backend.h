@@ -1,0 +1,47 @@
+// The backend of the browser build: the page's terminal (xterm.js) gets the
+// same VT bytes the terminal backend writes; keys come from the page's
+// keydown/keyup events, so holds are exact; the blocking waits yield to the
+// page through Asyncify.
+#pragma once
+
+#include "console/backend.h"
+#include "console/vt_writer.h"
+
+namespace gulu {
+
+// Runs the game in the page (the page has set up its terminal and chosen the
+// window size) and returns the game's status.
+int run_in_page(int (*game)());
+
+namespace web {
+
+class WebBackend final : public Backend {
+public:
+    void write_text(std::string_view utf8, std::uint16_t attribute) override;
+    void new_line() override;
+    void clear(std::uint16_t attribute) override;
+    void move_cursor(int x, int y) override;
+    void show_caret(bool visible) override;
+    void recolour_window(std::uint16_t attribute) override;
+    void sleep(std::uint32_t ms) override;
+    void idle_poll() override;
+    std::int64_t now_ms() override;
+    std::int64_t epoch_seconds() override;
+    bool key_held(int vk) override;
+    std::optional<std::string> read_line() override;
+    void wait_any_key() override;
+    void message_box(std::string_view text, std::string_view caption, unsigned type) override;
+    void move_pointer(int x, int y) override;
+    void launch(const std::string& path) override;
+
+    // Everything written so far goes to the page's terminal.
+    void flush();
+
+private:
+    void repaint();
+
+    VtWriter writer_;
+};
+
+}  // namespace web
+}  // namespace gulu
