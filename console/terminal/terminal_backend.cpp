@@ -92,7 +92,8 @@ bool TerminalBackend::ask_terminal(const std::string& queries) {
         if (d.device_attributes) break;
     }
     decoder_.reset();
-    if (debug_logging()) debug_log("asked " + queries + ", the terminal replied " + replies);
+    if (debug_logging())
+        debug_log("asked " + queries + ", the terminal replied " + (replies.empty() ? "nothing" : replies));
     return kitty_flags;
 }
 
