@@ -79,7 +79,7 @@ private:
 
 // The backend installed for the test's scope, as run_in_terminal does.
 struct Installed {
-    explicit Installed(Terminal& terminal) : backend(terminal.fds(), "") {
+    explicit Installed(Terminal& terminal, const std::string& charset = "") : backend(terminal.fds(), charset) {
         started = backend.start();
         install_backend(&backend, backend.columns(), backend.rows());
     }
@@ -153,6 +153,18 @@ TEST(TerminalKeys, LegacyTapIsSeenAndRepeatsHoldUntilTheyStop) {
     }
     EXPECT_GE(held_frames * 10, repeating_frames * 9) << held_frames << " of " << repeating_frames;
     EXPECT_FALSE(held_after('D', 130ms));  // released soon after the last repeat
+}
+
+// In a GBK terminal the bytes of 丄 (0x81 0x41) and 郃 (0xE0 0x41) are
+// characters, not the A key, and the key after them still counts.
+TEST(TerminalKeys, GbkCharactersAreNoGameKeys) {
+    Terminal terminal(legacy_replies);
+    Installed game(terminal, "GBK");
+    terminal.send("\x81\x41");
+    EXPECT_FALSE(held_after('A', 20ms));
+    terminal.send("\xe0\x41" "d");
+    EXPECT_TRUE(held_after('D', 20ms));
+    EXPECT_FALSE(GetAsyncKeyState('A') < 0);
 }
 
 TEST(TerminalKeys, TypedAnswersDropTheKeysOfTheRealTimeScreen) {

@@ -80,6 +80,30 @@ TEST(KeyState, APressDuringALongPauseIsNotHeldAfterIt) {
     }
 }
 
+// Every screen's poll interval, up to the slowest (a blink every 400 ms):
+// a tap or a short hold that starts right after one poll counts at the next,
+// in both modes. Legacy holds shorter than the auto-repeat delay send one press.
+TEST(KeyState, APressRightAfterAPollCountsAtTheNextPollOfEveryScreen) {
+    for (const bool exact : {false, true}) {
+        for (const std::int64_t interval : {std::int64_t{10}, std::int64_t{50}, std::int64_t{75}, std::int64_t{100}, std::int64_t{250}, KeyState::slowest_poll}) {
+            for (const std::int64_t length : {5, 30, 500}) {
+                for (const std::int64_t after : {std::int64_t{1}, interval / 2, interval - 1}) {
+                    SCOPED_TRACE(testing::Message() << (exact ? "exact" : "legacy") << " every " << interval
+                                                    << " ms, held " << length << " ms, " << after << " ms after a poll");
+                    KeyState keys;
+                    keys.set_exact(exact);
+                    const std::int64_t press = 10 * interval + after;
+                    std::vector<std::pair<std::int64_t, A>> events{{press, A::press}};
+                    if (exact) events.push_back({press + length, A::release});
+                    const auto held = play(keys, 'B', events, press + 3 * interval, interval);
+                    ASSERT_FALSE(held.empty());
+                    EXPECT_EQ(held.front(), 11 * interval);
+                }
+            }
+        }
+    }
+}
+
 TEST(KeyStateLegacy, ATapMovesATrackPlayerOneToThreeCells) {
     for (std::int64_t phase = 0; phase < 10; ++phase) {
         KeyState keys;

@@ -297,5 +297,38 @@ TEST_F(Level15, TheSelectedEndBlinksEvery400Ms) {
     EXPECT_EQ(vc.attribute_at(0, 4), 7);
 }
 
+// A terminal that reports only presses (xterm, tmux) sends one press for a
+// letter held shorter than its auto-repeat delay; kitty sends a press and a
+// release. Struck right after a blink's check, it joins the cable at the next
+// check, 400 ms later.
+TEST(Level15Splice, AConfirmStruckRightAfterACheckCountsInEveryTerminal) {
+    struct Case {
+        bool exact;
+        std::int64_t length;
+    };
+    for (const Case c : {Case{false, 500}, Case{false, 30}, Case{true, 30}, Case{true, 500}}) {
+        SCOPED_TRACE(testing::Message() << (c.exact ? "exact" : "legacy") << ", held " << c.length << " ms");
+        VirtualConsole vc;
+        vc.terminal_keys(c.exact, 660, 40);
+        vc.hold('1', question_at, question_at + 1);
+        vc.hold(pairs[0].select, splice_after_true, splice_after_true + 50);
+        std::int64_t checked_at = -1;
+        vc.on_wait([&](std::uint32_t ms) {
+            if (ms != 400 || checked_at >= 0) return;
+            checked_at = vc.now();
+            vc.hold(pairs[0].letter, checked_at + 1, checked_at + 1 + c.length);
+        });
+        vc.set_time_limit(splice_after_true + 2000);
+        EXPECT_THROW(play(), std::runtime_error);
+        ASSERT_GE(checked_at, splice_after_true);
+        const auto sleeps = sleeps_after_briefing(vc);
+        ASSERT_GE(sleeps.size(), 2u);
+        EXPECT_EQ(sleeps[0], 400u);
+        EXPECT_EQ(sleeps[1], 1200u);  // joined at the next check
+        EXPECT_EQ(vc.row(pairs[0].a_row).substr(0, 2), "|o");
+        EXPECT_EQ(vc.count(twisted), 0);
+    }
+}
+
 }  // namespace
 }  // namespace gulu

@@ -1,5 +1,6 @@
 #include "virtual_console.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 extern "C" {
@@ -38,6 +39,36 @@ void VirtualConsole::hold(int vk, std::int64_t from, std::int64_t to) { holds_.p
 
 void VirtualConsole::hold_when(const std::string& text, int vk, std::int64_t ms, std::int64_t after) {
     triggers_.push_back({text, vk, ms, after, transcript_.size()});
+}
+
+void VirtualConsole::terminal_keys(bool exact, std::int64_t repeat_delay, std::int64_t repeat_interval) {
+    terminal_keys_.emplace(TerminalKeys{{}, repeat_delay, repeat_interval});
+    terminal_keys_->state.set_exact(exact);
+}
+
+// Hands the key state every report due by now, in time order.
+void VirtualConsole::report_keys() {
+    TerminalKeys& keys = *terminal_keys_;
+    const bool exact = keys.state.exact();
+    for (;;) {
+        Hold* due = nullptr;
+        for (Hold& h : holds_)
+            if (!h.reported && h.next_report <= now_ && (!due || h.next_report < due->next_report)) due = &h;
+        if (!due) return;
+        const std::int64_t at = due->next_report;
+        if (due->to <= due->from) {  // held for no time: nothing to report
+            due->reported = true;
+            continue;
+        }
+        if (at >= due->to && at > due->from) {
+            if (exact) keys.state.on_event({due->vk, term::KeyAction::release}, at);
+            due->reported = true;
+            continue;
+        }
+        const bool first = at == due->from;
+        keys.state.on_event({due->vk, first || !exact ? term::KeyAction::press : term::KeyAction::repeat}, at);
+        due->next_report = std::min(due->to, at + (first ? keys.repeat_delay : keys.repeat_interval));
+    }
 }
 
 void VirtualConsole::type(const std::string& line) { typed_.push_back(line); }
@@ -109,6 +140,7 @@ void VirtualConsole::recolour_window(std::uint16_t attribute) {
 
 void VirtualConsole::sleep(std::uint32_t ms) {
     if (on_wait_) on_wait_(ms);
+    if (terminal_keys_) terminal_keys_->state.new_frame();
     sleeps_.push_back(ms);
     advance(ms);
 }
@@ -117,6 +149,10 @@ void VirtualConsole::idle_poll() { advance(1); }
 
 bool VirtualConsole::key_held(int vk) {
     if (on_key_ && on_key_(vk)) return true;
+    if (terminal_keys_) {
+        report_keys();
+        return terminal_keys_->state.held(vk, now_);
+    }
     for (const Hold& h : holds_)
         if (h.vk == vk && h.from <= now_ && now_ < h.to) return true;
     return false;

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "console/backend.h"
+#include "console/terminal/key_state.h"
 #include "console/vt_writer.h"
 
 struct VTerm;
@@ -37,6 +39,11 @@ public:
     void on_key(std::function<bool(int vk)> held) { on_key_ = std::move(held); }
     // One typed line; its tokens answer the prompts in order.
     void type(const std::string& line);
+    // Keys as a terminal reports them, answered by the terminal backend's key
+    // state instead of the holds themselves: a hold becomes a press, then
+    // auto-repeats after `repeat_delay` every `repeat_interval` while held
+    // (legacy terminals), and a release when `exact` (kitty keyboard protocol).
+    void terminal_keys(bool exact, std::int64_t repeat_delay = 500, std::int64_t repeat_interval = 33);
     // Gives up with an exception once the clock passes this (a runaway level).
     void set_time_limit(std::int64_t ms) { time_limit_ = ms; }
     // Called whenever the game starts a wait, with the screen as it stands
@@ -98,6 +105,12 @@ private:
     struct Hold {
         int vk;
         std::int64_t from, to;
+        std::int64_t next_report = from;  // with terminal keys
+        bool reported = false;
+    };
+    struct TerminalKeys {
+        term::KeyState state;
+        std::int64_t repeat_delay, repeat_interval;
     };
     struct Trigger {
         std::string text;
@@ -109,6 +122,7 @@ private:
     void advance(std::int64_t ms);
     void feed();
     void note_output(std::string_view text);
+    void report_keys();
 
     VTerm* vt_;
     VTermScreen* vt_screen_;
@@ -130,6 +144,7 @@ private:
     Backend* previous_;
     std::function<void(std::uint32_t)> on_wait_;
     std::function<bool(int vk)> on_key_;
+    std::optional<TerminalKeys> terminal_keys_;
 };
 
 }  // namespace gulu

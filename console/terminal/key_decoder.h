@@ -2,8 +2,14 @@
 // protocol (press, repeat and release as CSI ... u) and the legacy bytes every
 // terminal sends (presses and auto-repeats only), plus the two replies we ask
 // for at start. Pure: no clock, no file descriptors.
+//
+// Decoding goes byte by byte, so how the bytes were split into reads never
+// changes the result. Reports that are no keys (pastes, focus, mouse, string
+// replies) are dropped; a non-ASCII character is some other key, read in the
+// terminal's own charset so its bytes never count as letters.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,23 +36,69 @@ struct KeyEvent {
     bool operator==(const KeyEvent&) const = default;
 };
 
+// "D press", "keypad 1 release", "Ctrl+C press": for the debug log.
+std::string describe(const KeyEvent& event);
+
 struct Decoded {
     std::vector<KeyEvent> keys;
     std::optional<int> kitty_flags;   // reply to CSI ? u
     bool device_attributes = false;   // reply to CSI c (the query's fence)
 };
 
+// How the terminal encodes characters beyond ASCII.
+enum class KeyText {
+    utf8,
+    gb,  // GBK and GB18030: a lead byte 0x81-0xFE with one trail byte, or GB18030's four bytes
+};
+
 class KeyDecoder {
 public:
+    explicit KeyDecoder(KeyText text = KeyText::utf8) : text_(text) {}
+
     // Decodes what it can; an unfinished sequence waits for the next call.
     void feed(std::string_view bytes, Decoded* into);
-    // Nothing more came: a lone ESC was the Escape key, other leftovers are dropped.
+    // Nothing more came: a lone ESC was the Escape key, an unfinished sequence
+    // was Alt with a key followed by typed keys.
     void flush(Decoded* into);
-    bool pending() const { return !buffer_.empty(); }
-    void reset() { buffer_.clear(); }
+    // An unfinished sequence waits for its rest.
+    bool pending() const { return state_ != State::ground && state_ != State::paste; }
+    void reset();
 
 private:
-    std::string buffer_;
+    enum class State {
+        ground,
+        escape,         // ESC
+        escape_escape,  // ESC ESC: Alt with a sequence, or two Escapes
+        csi,            // ESC [ parameters
+        csi_bracket,    // ESC [ [: the Linux console's F1-F5
+        ss3,            // ESC O
+        text,           // inside a multi-byte character
+        string,         // OSC, DCS, APC, PM, SOS: up to BEL or ST
+        string_escape,  // ESC inside a string: ST or a new sequence
+        skip_csi,       // a CSI too long to be real: dropped up to its end
+        skip_string,
+        skip_string_escape,
+        mouse,          // the three bytes of an X10 mouse report
+        paste,          // bracketed paste: nothing is a key up to ESC [ 201 ~
+    };
+
+    void byte(unsigned char b, Decoded* into);
+    void ground(unsigned char b, Decoded* into);
+    void after_escape(unsigned char b, Decoded* into);
+    void start_text(unsigned char b);
+    void continue_text(unsigned char b, Decoded* into);
+    void end_csi(unsigned char final, Decoded* into);
+    // The sequence so far was no report after all: Alt with its introducer,
+    // then whatever was typed after it.
+    void abandon(Decoded* into);
+    void emit(Decoded* into, int key, KeyAction action = KeyAction::press);
+
+    KeyText text_;
+    State state_ = State::ground;
+    std::string sequence_;      // the bytes of the unfinished sequence (bounded)
+    int text_left_ = 0;         // bytes still to come of a character
+    int mouse_left_ = 0;
+    std::size_t paste_matched_ = 0;
 };
 
 }  // namespace gulu::term

@@ -7,8 +7,8 @@
 // Legacy mode: only presses and auto-repeats arrive, every one alike. The hold
 // is estimated from their timing:
 //   - a press no poll has seen yet is seen by the next poll: a tap is never lost
-//     (unless that poll comes more than 300 ms later: a key struck during a
-//     pause is not held when the pause ends);
+//     (unless that poll comes more than half a second later: a key struck
+//     during a pause is not held when the pause ends);
 //   - a first event (none for a second) holds the key for 25 ms: at 10 ms
 //     frames a tap moves a track player one to three cells;
 //   - an event 150 ms to 1 s after the previous one is the first auto-repeat
@@ -50,8 +50,11 @@ public:
     static constexpr std::int64_t min_repeat_hold = 50;
     static constexpr std::int64_t max_repeat_hold = 100;
     static constexpr std::int64_t busy_frame = 20;
-    // The slowest real-time screen polls every 250 ms.
-    static constexpr std::int64_t unseen_press_life = 300;
+    // The slowest screen polls its key every 400 ms (level 15's blinking
+    // cable end); a press right after one poll must still count at the next,
+    // with room for the frame's own work and a busy machine.
+    static constexpr std::int64_t slowest_poll = 400;
+    static constexpr std::int64_t unseen_press_life = slowest_poll + 100;
 
 private:
     static constexpr std::int64_t never = INT64_MIN / 2;

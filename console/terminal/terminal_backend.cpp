@@ -8,9 +8,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <utility>
 
+#include "debug_log.h"
 #include "desktop.h"
 #include "message_box.h"
 
@@ -43,7 +45,12 @@ std::int64_t steady_ms(std::chrono::steady_clock::time_point since) {
 }  // namespace
 
 TerminalBackend::TerminalBackend(const TtyFds& fds, const std::string& charset)
-    : fds_(fds), charset_(charset) {
+    : fds_(fds), charset_(charset), decoder_(charset.empty() ? KeyText::utf8 : KeyText::gb) {
+    if (debug_logging()) {
+        const char* name = std::getenv("TERM");
+        debug_log(std::string("TERM=") + (name ? name : "(unset)"));
+        debug_log("charset: " + (charset.empty() ? std::string("UTF-8") : charset));
+    }
     winsize size{};
     if (ioctl(fds_.screen, TIOCGWINSZ, &size) == 0 || ioctl(fds_.keys, TIOCGWINSZ, &size) == 0) {
         if (size.ws_col > 0) columns_ = size.ws_col;
@@ -62,6 +69,7 @@ bool TerminalBackend::start() {
     // every terminal answers: a reply to the first before the fence means the
     // kitty protocol is there.
     kitty_ = ask_terminal(std::string(query_kitty_flags) + std::string(query_device));
+    debug_log(kitty_ ? "keys: exact (kitty keyboard protocol)" : "keys: estimated from presses and auto-repeats");
 
     writer_.append_raw(alternate_screen);
     writer_.clear(7);
@@ -73,14 +81,19 @@ bool TerminalBackend::start() {
 bool TerminalBackend::ask_terminal(const std::string& queries) {
     write_all(fds_.screen, queries.data(), queries.size());
     bool kitty_flags = false;
+    std::string replies;
     const std::int64_t deadline = now_ms() + query_timeout_ms;
     for (std::int64_t left = query_timeout_ms; left > 0; left = deadline - now_ms()) {
         Decoded d;
-        decoder_.feed(read_available(static_cast<int>(left)), &d);
+        const std::string bytes = read_available(static_cast<int>(left));
+        if (debug_logging()) replies += bytes;
+        decoder_.feed(bytes, &d);
         kitty_flags |= d.kitty_flags.has_value();
         if (d.device_attributes) break;
     }
     decoder_.reset();
+    if (debug_logging())
+        debug_log("asked " + queries + ", the terminal replied " + (replies.empty() ? "nothing" : replies));
     return kitty_flags;
 }
 
@@ -159,10 +172,17 @@ std::vector<KeyEvent> TerminalBackend::pump(int timeout_ms) {
     redraw_if_resumed();
     reap_children();
     Decoded d;
-    decoder_.feed(read_available(timeout_ms), &d);
+    std::string bytes = read_available(timeout_ms);
+    decoder_.feed(bytes, &d);
     if (decoder_.pending()) {
-        decoder_.feed(read_available(rest_of_sequence_ms), &d);
+        const std::string rest = read_available(rest_of_sequence_ms);
+        bytes += rest;
+        decoder_.feed(rest, &d);
         if (decoder_.pending()) decoder_.flush(&d);
+    }
+    if (debug_logging() && !bytes.empty()) {
+        debug_log("read " + bytes);
+        for (const KeyEvent& e : d.keys) debug_log("key " + describe(e));
     }
     const std::int64_t now = now_ms();
     std::vector<KeyEvent> events;
