@@ -86,6 +86,11 @@ private:
 };
 
 enum class Way { changes, whole };
+
+struct TrackFigures {
+    double bytes_per_frame;
+    double cpu_us_per_frame;
+};
 const char* name(Way way) { return way == Way::changes ? "changes only" : "earlier way "; }
 
 struct Stop {};
@@ -163,8 +168,12 @@ double thread_cpu_us() {
     return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
 
-// A track of 30 cells as the running levels draw it; D steps right.
-void run_track(int frames_before_stop, Counting& backend, int* frames) {
+// A track of 30 cells as the running levels draw it; D steps right. The
+// first two frames (drawn below what was there, then the first clear) are
+// not counted.
+TrackFigures track_frames(Way way, int columns, int rows, bool hold_d, int frames_wanted) {
+    Counting backend(way, columns, rows);
+    if (hold_d) backend.held.insert('D');
     track::State t;
     t.map = std::string(29, '0') + "2";
     t.door = t.last();
@@ -172,39 +181,25 @@ void run_track(int frames_before_stop, Counting& backend, int* frames) {
     f.key_help = [] { track::say({"A:向左走", "D:向右走", "规则1:不要向右走!"}); };
     f.empty_lines = true;
     f.play = [&] {
-        if (track::key_down('D')) ++t.player;
+        if (track::key_down('D') && ++t.player == t.last()) t.reset();  // round and round
         return track::Step::next;
     };
+    int frames = 0;
+    long bytes = 0;
+    double cpu = 0;
     backend.on_sleep = [&](std::uint32_t) {
-        if (++*frames >= frames_before_stop) throw Stop{};
+        if (++frames == 2) {
+            bytes = backend.bytes;
+            cpu = thread_cpu_us();
+        }
+        if (frames == frames_wanted + 2) throw Stop{};
     };
     try {
         HideCursor();
         track::run(GetStdHandle(STD_OUTPUT_HANDLE), t, f);
     } catch (const Stop&) {
     }
-}
-
-struct TrackFigures {
-    double bytes_per_frame;
-    double cpu_us_per_frame;
-};
-
-TrackFigures track_frames(Way way, int columns, int rows, bool hold_d, int frames_wanted) {
-    Counting backend(way, columns, rows);
-    if (hold_d) backend.held.insert('D');
-    int frames = 0;
-    long first_bytes = -1;
-    double cpu = 0;
-    backend.on_flush = [&](long) {};
-    // The first frame draws the whole window; count from the second on.
-    run_track(1, backend, &frames);
-    first_bytes = backend.bytes;
-    frames = 0;
-    cpu = thread_cpu_us();
-    run_track(frames_wanted, backend, &frames);
-    cpu = thread_cpu_us() - cpu;
-    return {double(backend.bytes - first_bytes) / frames, cpu / frames};
+    return {double(backend.bytes - bytes) / frames_wanted, (thread_cpu_us() - cpu) / frames_wanted};
 }
 
 // Level 10 with D held at once: the punishment's flash, 100 whole-window colours.
@@ -236,7 +231,7 @@ int main() {
     std::printf("track frame at 120x30 (bytes per frame, bytes per second at the 10 ms frame delay):\n");
     for (Way way : {Way::whole, Way::changes}) {
         const TrackFigures idle = track_frames(way, 120, 30, false, 500);
-        const TrackFigures step = track_frames(way, 120, 30, true, 25);
+        const TrackFigures step = track_frames(way, 120, 30, true, 500);
         std::printf("  %s  idle %6.1f B/frame %8.0f B/s   D held %6.1f B/frame %8.0f B/s\n", name(way),
                     idle.bytes_per_frame, idle.bytes_per_frame * 100, step.bytes_per_frame, step.bytes_per_frame * 100);
     }

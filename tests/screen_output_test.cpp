@@ -70,27 +70,78 @@ private:
     VTermScreen* screen_;
 };
 
-// One random screen operation, as the console layer makes them.
-void random_operation(ScreenModel& m, std::mt19937& random) {
+// The console window the plain way, every cell touched by every clear: what
+// the screen model must always hold.
+struct PlainWindow {
+    PlainWindow(int columns, int rows) : columns(columns), rows(rows), cells(static_cast<std::size_t>(columns * rows)) {}
+    Cell& at(int x, int y) { return cells[static_cast<std::size_t>(y * columns + x)]; }
+    void new_line() {
+        x = 0;
+        if (y + 1 < rows) {
+            ++y;
+            return;
+        }
+        std::move(cells.begin() + columns, cells.end(), cells.begin());
+        std::fill(cells.end() - columns, cells.end(), Cell{U' ', attribute});
+    }
+    void put(char32_t c, int width) {
+        if (x + width > columns) new_line();
+        at(x, y) = {c, attribute};
+        if (width == 2 && x + 1 < columns) at(x + 1, y) = {0, attribute};
+        x += width;
+        if (x >= columns) new_line();
+    }
+    int columns, rows, x = 0, y = 0;
+    std::uint16_t attribute = 7;
+    std::vector<Cell> cells;
+};
+
+// One random screen operation, as the console layer makes them, on the model
+// and on the plain window.
+void random_operation(ScreenModel& m, PlainWindow& plain, std::mt19937& random) {
     static const char32_t glyphs[] = {U'a', U' ', U'地', U'我', U'×', U'√', U'|', U'\a'};
     static const std::uint16_t attributes[] = {7, 2, 0x1B, 0x4A, 15, 0xC0};
     const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     switch (pick(12)) {
-        case 0: m.move_cursor(pick(m.columns()), pick(m.rows())); break;
-        case 1: m.set_attribute(attributes[pick(6)]); break;
-        case 2: m.new_line(); break;
-        case 3: if (pick(3) == 0) m.clear(); break;
-        case 4: if (pick(4) == 0) m.recolour(attributes[pick(6)]); break;
+        case 0:
+            m.move_cursor(pick(m.columns()), pick(m.rows()));
+            plain.x = m.cursor_x();
+            plain.y = m.cursor_y();
+            break;
+        case 1:
+            plain.attribute = attributes[pick(6)];
+            m.set_attribute(plain.attribute);
+            break;
+        case 2:
+            m.new_line();
+            plain.new_line();
+            break;
+        case 3:
+            if (pick(3) == 0) {
+                m.clear();
+                std::fill(plain.cells.begin(), plain.cells.end(), Cell{U' ', plain.attribute});
+                plain.x = plain.y = 0;
+            }
+            break;
+        case 4:
+            if (pick(4) == 0) {
+                plain.attribute = attributes[pick(6)];
+                m.recolour(plain.attribute);
+                for (Cell& c : plain.cells) c.attribute = plain.attribute;
+            }
+            break;
         case 5: m.set_caret(pick(2) == 0); break;
         default: {
             const char32_t c = glyphs[pick(8)];
             m.put(c, console_columns(c));
+            plain.put(c, console_columns(c));
         }
     }
 }
 
-// After any sequence of operations, the screen fed the changes shows the
-// same as a screen fed a whole repaint each time.
+// After any sequence of operations, the model holds what the plain window
+// holds, and the screen fed the changes shows the same as a screen fed a
+// whole repaint each time.
 TEST(Renderer, ChangesShowTheSameAsWholeRepaintsAfterAnyOperations) {
     const TerminalTraits kinds[] = {{true, false}, {false, false}, {true, true}};
     for (const TerminalTraits& traits : kinds) {
@@ -98,10 +149,16 @@ TEST(Renderer, ChangesShowTheSameAsWholeRepaintsAfterAnyOperations) {
             std::mt19937 random(seed);
             const int columns = 3 + static_cast<int>(random() % 10), rows = 1 + static_cast<int>(random() % 5);
             ScreenModel model(columns, rows);
+            PlainWindow plain(columns, rows);
             VtRenderer changes(traits), whole(traits);
             Screen changed(columns, rows), repainted(columns, rows);
             for (int step = 0; step < 80; ++step) {
-                random_operation(model, random);
+                random_operation(model, plain, random);
+                for (int y = 0; y < rows; ++y)
+                    for (int x = 0; x < columns; ++x)
+                        ASSERT_EQ(model.cell(x, y), plain.at(x, y)) << "seed " << seed << " step " << step << " at " << x << "," << y;
+                ASSERT_EQ(model.cursor_x(), plain.x);
+                ASSERT_EQ(model.cursor_y(), plain.y);
                 if (random() % 3 != 0) continue;
                 const std::string frame = changes.render(model);
                 for (unsigned char b : frame) ASSERT_TRUE(b >= 0x20 || b == 0x1b || b == '\r' || b == '\n') << int(b);
