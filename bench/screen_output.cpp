@@ -225,6 +225,17 @@ double flash_bytes_per_repaint(Way way, int columns, int rows, TerminalTraits tr
     return repaints ? double(flash_bytes) / repaints : 0;
 }
 
+// A whole-window colour on an empty window: what the colour itself costs.
+long empty_window_recolour_bytes(Way way, int columns, int rows) {
+    Counting backend(way, columns, rows);
+    cls();
+    Sleep(50);
+    const long before = backend.bytes;
+    gulu::system("color 4A");
+    Sleep(50);
+    return backend.bytes - before;
+}
+
 }  // namespace
 
 int main() {
@@ -242,6 +253,12 @@ int main() {
         std::printf("  %s", name(way));
         for (auto [columns, rows] : {std::pair{80, 24}, std::pair{300, 90}})
             std::printf("  %dx%d %8.0f B", columns, rows, flash_bytes_per_repaint(way, columns, rows, {true, false}));
+        std::printf("\n");
+    }
+    for (Way way : {Way::whole, Way::changes}) {
+        std::printf("  %s on an empty window", name(way));
+        for (auto [columns, rows] : {std::pair{80, 24}, std::pair{300, 90}})
+            std::printf("  %dx%d %8ld B", columns, rows, empty_window_recolour_bytes(way, columns, rows));
         std::printf("\n");
     }
     std::printf("  without back-colour erase (painted):");
