@@ -5,7 +5,7 @@
 BUILD       ?= build
 BUILD_SAN   ?= build-sanitize
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
-PLAY_PKGS   := g++ cmake make
+PLAY_PKGS   := g++ cmake make libtinfo-dev
 TEST_PKGS   := $(PLAY_PKGS) libgtest-dev libvterm-dev pkg-config python3
 WEB_BUILD   ?= build-web
 WEB_PKGS    := cmake make emscripten chromium fonts-noto-cjk

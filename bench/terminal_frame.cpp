@@ -1,6 +1,7 @@
 // What a track frame costs on a pseudo-terminal: written through the terminal
 // backend, and written the naive way (a "clear" command per frame, then the
-// lines one by one), side by side; then the CPU a busy key-wait loop uses.
+// lines one by one), side by side; what the terminal receives per second
+// during a track, idle and stepping; then the CPU a busy key-wait loop uses.
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
@@ -80,15 +81,25 @@ private:
 
 // A track frame as the game draws it: two empty lines, the player's row of 13
 // cells, the ground of 13 "地" in green.
-void game_frame() {
+void game_frame(int player = 4, gulu::DWORD delay = 0) {
     const gulu::HANDLE hOut = gulu::GetStdHandle(gulu::STD_OUTPUT_HANDLE);
     gulu::cls();
     gulu::out << std::endl << std::endl;
-    gulu::out << "        咕                " << std::endl;
+    for (int cell = 0; cell < 13; ++cell) gulu::out << (cell == player % 13 ? "咕" : "  ");
+    gulu::out << std::endl;
     gulu::SetConsoleTextAttribute(hOut, gulu::FOREGROUND_GREEN);
     gulu::out << "地地地地地地地地地地地地地" << std::endl;
     gulu::colorclear(hOut);
-    gulu::Sleep(0);
+    gulu::Sleep(delay);
+}
+
+// What the terminal receives in one second of 10 ms frames.
+long bytes_in_a_second(Terminal& terminal, bool stepping) {
+    const long drawn = terminal.drawn();
+    const auto start = std::chrono::steady_clock::now();
+    for (int player = 4; std::chrono::steady_clock::now() - start < std::chrono::seconds(1);)
+        game_frame(stepping ? ++player : player, 10);
+    return terminal.drawn() - drawn;
 }
 
 // The same frame the naive way: the clear command, then a write per line.
@@ -129,6 +140,9 @@ int main() {
     dup2(saved_stdout, STDOUT_FILENO);
     close(saved_stdout);
 
+    const long idle_per_second = bytes_in_a_second(terminal, false);
+    const long stepping_per_second = bytes_in_a_second(terminal, true);
+
     // A busy key-wait loop over one second: no key comes.
     long polls = 0;
     cpu = thread_cpu_us();
@@ -148,7 +162,9 @@ int main() {
     std::printf("track frame the naive way (clear + lines): %8.1f us CPU, %6.0f bytes, 5 writes + the clear process\n",
                 naive_us, naive_bytes);
     std::printf("naive / backend CPU per frame: %.0fx (target at least 50x) %s\n", ratio, ratio >= 50 ? "ok" : "MISSED");
-    std::printf("writes per frame: %.2f (target 1) %s\n", backend_writes, backend_writes == 1.0 ? "ok" : "MISSED");
+    std::printf("writes per unchanged frame: %.2f (target 0) %s\n", backend_writes, backend_writes == 0 ? "ok" : "MISSED");
+    std::printf("terminal receives during a track: %ld B/s idle (target 0), %ld B/s with the player stepping every frame\n",
+                idle_per_second, stepping_per_second);
     std::printf("busy key-wait loop: %.2f %% of a core over 1 s, %ld polls (target under 2 %%) %s\n",
                 wait_cpu_percent, polls, wait_cpu_percent < 2 ? "ok" : "MISSED");
     return 0;

@@ -72,7 +72,7 @@ void show_pending() {
         const int width = console_columns(c);
         if (!l.model.fits(width)) line_end();
         run += glyph;
-        l.model.put(glyph, width);
+        l.model.put(c, width);
         // The console moves on to the next line as soon as the last column is written.
         if (l.model.cursor_x() == 0) {
             send_run();
@@ -123,7 +123,7 @@ bool next_token(std::string* token) {
         // The typed line was echoed where the cursor stood, then Enter.
         for (std::size_t pos = 0, n = 0; pos < line->size(); pos += n) {
             const char32_t c = utf8_decode(*line, pos, &n);
-            l.model.put(line->substr(pos, n), console_columns(c));
+            l.model.put(c, console_columns(c));
         }
         l.model.new_line();
         l.input_line = *line;

@@ -2,15 +2,20 @@
 
 #include <algorithm>
 
+#include "text.h"
+
 namespace gulu {
 
 ScreenModel::ScreenModel(int columns, int rows)
-    : columns_(std::max(columns, 1)), rows_(std::max(rows, 1)),
-      cells_(static_cast<std::size_t>(columns_ * rows_)) {}
+    : columns_(std::clamp(columns, 1, max_columns)), rows_(std::clamp(rows, 1, max_rows)),
+      cells_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_)),
+      used_(static_cast<std::size_t>(rows_), 0),
+      changed_(static_cast<std::size_t>(rows_), Span{0, columns_}) {}
 
 std::string ScreenModel::row_text(int y) const {
     std::string text;
-    for (int x = 0; x < columns_; ++x) text += cell(x, y).glyph;
+    for (int x = 0; x < columns_; ++x)
+        if (!cell(x, y).right_half()) utf8_append(text, cell(x, y).ch);
     return text;
 }
 
@@ -19,10 +24,26 @@ void ScreenModel::move_cursor(int x, int y) {
     y_ = std::clamp(y, 0, rows_ - 1);
 }
 
-void ScreenModel::put(const std::string& glyph, int width) {
+void ScreenModel::touch(int y, int from, int to) {
+    int& used = used_[static_cast<std::size_t>(y)];
+    used = std::max(used, to);
+    mark(y, from, to);
+}
+
+void ScreenModel::mark(int y, int from, int to) {
+    Span& span = changed_[static_cast<std::size_t>(y)];
+    if (span.empty())
+        span = {from, to};
+    else
+        span = {std::min(span.from, from), std::max(span.to, to)};
+}
+
+void ScreenModel::put(char32_t c, int width) {
     if (!fits(width)) new_line();
-    at(x_, y_) = Cell{glyph, attribute_};
-    if (width == 2 && x_ + 1 < columns_) at(x_ + 1, y_) = Cell{"", attribute_};
+    at(x_, y_) = Cell{c, attribute_};
+    const int end = std::min(x_ + width, columns_);
+    if (end > x_ + 1) at(x_ + 1, y_) = Cell{0, attribute_};
+    touch(y_, x_, end);
     x_ += width;
     // The console moves to the next line as soon as the last column is written.
     if (x_ >= columns_) new_line();
@@ -36,19 +57,47 @@ void ScreenModel::new_line() {
         scroll_up();
 }
 
+void ScreenModel::blank_row(int y, int to) {
+    if (to <= 0) return;
+    std::fill_n(cells_.begin() + static_cast<std::ptrdiff_t>(index(0, y)), to, Cell{U' ', blank_attribute_});
+    mark(y, 0, to);
+    used_[static_cast<std::size_t>(y)] = 0;
+}
+
 void ScreenModel::scroll_up() {
-    std::move(cells_.begin() + columns_, cells_.end(), cells_.begin());
-    std::fill(cells_.end() - columns_, cells_.end(), Cell{" ", attribute_});
+    for (int y = 0; y + 1 < rows_; ++y) {
+        const int n = std::max(used(y), used(y + 1));
+        if (n == 0) continue;
+        const auto from = cells_.begin() + static_cast<std::ptrdiff_t>(index(0, y + 1));
+        std::copy(from, from + n, cells_.begin() + static_cast<std::ptrdiff_t>(index(0, y)));
+        mark(y, 0, n);
+        used_[static_cast<std::size_t>(y)] = used(y + 1);
+    }
+    const int last = rows_ - 1;
+    blank_row(last, used(last));
+    // The new line takes the current attribute, which may not be the blank one.
+    if (attribute_ != blank_attribute_) {
+        std::fill_n(cells_.begin() + static_cast<std::ptrdiff_t>(index(0, last)), columns_, Cell{U' ', attribute_});
+        touch(last, 0, columns_);
+    }
 }
 
 void ScreenModel::clear() {
-    std::fill(cells_.begin(), cells_.end(), Cell{" ", attribute_});
+    if (attribute_ != blank_attribute_) {
+        blank_attribute_ = attribute_;
+        for (int y = 0; y < rows_; ++y) blank_row(y, columns_);
+    } else {
+        for (int y = 0; y < rows_; ++y) blank_row(y, used(y));
+    }
     x_ = y_ = 0;
 }
 
 void ScreenModel::recolour(std::uint16_t attribute) {
-    attribute_ = attribute;
+    attribute_ = blank_attribute_ = attribute;
     for (Cell& c : cells_) c.attribute = attribute;
+    for (int y = 0; y < rows_; ++y) mark(y, 0, columns_);
 }
+
+void ScreenModel::forget_changes() { std::fill(changed_.begin(), changed_.end(), Span{}); }
 
 }  // namespace gulu

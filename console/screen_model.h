@@ -1,9 +1,11 @@
 // What the console window holds, as the game's console would show it: cells
-// with their text and attribute, the cursor and the current attribute. The
-// layer keeps it so the cursor is exact without asking the terminal, and so a
-// backend can repaint the window (whole-window colours, a closed message box).
+// with their character and attribute, the cursor and the current attribute.
+// The layer keeps it so the cursor is exact without asking the terminal, and
+// it is what a backend draws from: a renderer sends the terminal only the
+// cells that changed since it last looked.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,12 +13,19 @@
 namespace gulu {
 
 struct Cell {
-    std::string glyph = " ";     // UTF-8 of the character; empty on the right half of a wide one
+    char32_t ch = U' ';  // 0 on the right half of a wide character
     std::uint16_t attribute = 7;
+
+    bool right_half() const { return ch == 0; }
+    bool operator==(const Cell&) const = default;
 };
 
 class ScreenModel {
 public:
+    // No terminal shows more than this; a bigger window is taken as this size.
+    static constexpr int max_columns = 1000;
+    static constexpr int max_rows = 500;
+
     ScreenModel(int columns = 120, int rows = 30);
 
     int columns() const { return columns_; }
@@ -25,21 +34,41 @@ public:
     int cursor_y() const { return y_; }
     std::uint16_t attribute() const { return attribute_; }
     bool caret_visible() const { return caret_visible_; }
-    const Cell& cell(int x, int y) const { return cells_[static_cast<std::size_t>(y * columns_ + x)]; }
-    std::string row_text(int y) const;
+    const Cell& cell(int x, int y) const { return cells_[index(x, y)]; }
+    std::string row_text(int y) const;  // UTF-8, right halves left out
 
     void set_attribute(std::uint16_t attribute) { attribute_ = attribute; }
     void set_caret(bool visible) { caret_visible_ = visible; }
     void move_cursor(int x, int y);
     bool fits(int width) const { return x_ + width <= columns_; }
     // One character at the cursor; wraps first when it does not fit.
-    void put(const std::string& glyph, int width);
+    void put(char32_t c, int width);
     void new_line();
-    void clear();                          // with the current attribute, cursor home
+    void clear();                            // with the current attribute, cursor home
     void recolour(std::uint16_t attribute);  // every cell, and the current attribute
 
+    // Every cell of row y from used(y) on is a blank in blank_attribute(), so
+    // a clear in that attribute only has to touch the used part of each row.
+    std::uint16_t blank_attribute() const { return blank_attribute_; }
+    int used(int y) const { return used_[static_cast<std::size_t>(y)]; }
+
+    // The columns [from, to) of each row that changed since forget_changes().
+    struct Span {
+        int from = 0;
+        int to = 0;
+        bool empty() const { return from >= to; }
+    };
+    Span changed(int y) const { return changed_[static_cast<std::size_t>(y)]; }
+    void forget_changes();
+
 private:
-    Cell& at(int x, int y) { return cells_[static_cast<std::size_t>(y * columns_ + x)]; }
+    std::size_t index(int x, int y) const {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(x);
+    }
+    Cell& at(int x, int y) { return cells_[index(x, y)]; }
+    void touch(int y, int from, int to);  // written: changed and used
+    void mark(int y, int from, int to);   // changed only
+    void blank_row(int y, int to);  // [0, to) of the row in the blank attribute
     void scroll_up();
 
     int columns_;
@@ -47,8 +76,11 @@ private:
     int x_ = 0;
     int y_ = 0;
     std::uint16_t attribute_ = 7;
+    std::uint16_t blank_attribute_ = 7;
     bool caret_visible_ = true;
     std::vector<Cell> cells_;
+    std::vector<int> used_;
+    std::vector<Span> changed_;
 };
 
 }  // namespace gulu

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace gulu {
@@ -12,6 +13,9 @@ std::size_t utf8_length(unsigned char lead);
 
 // Decodes the character at text[pos]; returns U+FFFD for a broken sequence.
 char32_t utf8_decode(std::string_view text, std::size_t pos, std::size_t* length);
+
+// Appends the UTF-8 form of `c`.
+void utf8_append(std::string& out, char32_t c);
 
 // Columns in the game's console: the game's texts are GBK, where every
 // non-ASCII character is two bytes and two columns.

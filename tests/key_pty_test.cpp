@@ -204,30 +204,40 @@ TEST(TerminalKeys, PauseWaitsForAKeyAndTheBoxClosesOnEnterSpaceOrEscape) {
     }
 }
 
-TEST(TerminalOutput, OneWritePerFrameInSynchronizedUpdate) {
+TEST(TerminalOutput, OneWritePerChangedFrameAndNoneForAnUnchangedOne) {
     Terminal terminal(legacy_replies);
     Installed game(terminal);
     const HANDLE hOut = GetStdHandle(STD_OUTPUT_HANDLE);
     Sleep(1);
-    for (int frame = 0; frame < 5; ++frame) {
+    auto frame = [&](int player) {
         const long writes = game.backend.writes();
         cls();
-        out << std::endl << std::endl << "      咕" << std::endl;
+        out << std::endl << std::endl << std::string(static_cast<std::size_t>(2 * player), ' ') << "咕" << std::endl;
         SetConsoleTextAttribute(hOut, FOREGROUND_GREEN);
-        for (int i = 0; i < 13; ++i) out << "地";
-        out << std::endl;
+        for (int row = 0; row < 4; ++row) {
+            for (int i = 0; i < 13; ++i) out << "地";
+            out << std::endl;
+        }
         colorclear(hOut);
         GetAsyncKeyState('D');
         GetAsyncKeyState('A');
-        EXPECT_EQ(game.backend.writes(), writes);
+        EXPECT_EQ(game.backend.writes(), writes);  // nothing goes out at a key poll
         Sleep(10);
-        EXPECT_EQ(game.backend.writes(), writes + 1);
-    }
+        return game.backend.writes() - writes;
+    };
+    EXPECT_EQ(frame(3), 1);
+    for (int player = 4; player < 8; ++player) EXPECT_EQ(frame(player), 1) << player;
+    EXPECT_EQ(frame(7), 0);
     std::this_thread::sleep_for(30ms);
     const std::string drawn = terminal.drawn();
-    const std::string frame_end = "\x1b[?2026l";
-    EXPECT_NE(drawn.find("\x1b[?2026h\x1b[0m\x1b[2J\x1b[H\r\n\r\n      咕"), std::string::npos);
-    EXPECT_NE(drawn.find("\x1b[0;32m地地地地地地地地地地地地地\r\n\x1b[?2026l"), std::string::npos);
+    // The first frame is large: in synchronized update, in explicit colours.
+    const std::size_t first = drawn.find("\x1b[?2026h");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_LT(first, drawn.find("\x1b[32m地地地地地地地地地地地地地"));
+    EXPECT_LT(drawn.find("\x1b[32m地地地地地地地地地地地地地"), drawn.find("\x1b[?2026l", first));
+    EXPECT_NE(drawn.find("\x1b[0;37;40m"), std::string::npos);
+    // A step sends the two cells it changes: the blank where the player was and the player.
+    EXPECT_NE(drawn.find("  咕"), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "virtual_console.h"
 
 #include <algorithm>
+#include <cctype>
 #include <stdexcept>
 
 extern "C" {
@@ -20,9 +21,29 @@ int console_colour(int ansi) {
     return colour | (ansi & 8);
 }
 
+// SGR that sets a colour as libvterm holds it.
+std::string colour_sgr(const VTermColor& c, bool background) {
+    if (background ? VTERM_COLOR_IS_DEFAULT_BG(&c) : VTERM_COLOR_IS_DEFAULT_FG(&c)) return background ? "49" : "39";
+    const std::string lead = background ? "48;" : "38;";
+    if (VTERM_COLOR_IS_INDEXED(&c)) return lead + "5;" + std::to_string(c.indexed.idx);
+    return lead + "2;" + std::to_string(c.rgb.red) + ';' + std::to_string(c.rgb.green) + ';' + std::to_string(c.rgb.blue);
+}
+
+// Console colour of a colour libvterm holds; `fallback` for the default one.
+int console_colour_of(const VTermColor& c, bool is_default, int fallback) {
+    if (is_default) return fallback;
+    if (VTERM_COLOR_IS_INDEXED(&c)) return console_colour(c.indexed.idx);
+    for (std::size_t i = 0; i < console_palette.size(); ++i) {
+        const Rgb& p = console_palette[i];
+        if (p.r == c.rgb.red && p.g == c.rgb.green && p.b == c.rgb.blue) return static_cast<int>(i);
+    }
+    return fallback;
+}
+
 }  // namespace
 
-VirtualConsole::VirtualConsole(int columns, int rows) : columns_(columns), rows_(rows) {
+VirtualConsole::VirtualConsole(int columns, int rows, TerminalTraits traits)
+    : writer_(traits), columns_(columns), rows_(rows) {
     vt_ = vterm_new(rows, columns);
     vterm_set_utf8(vt_, 1);
     vt_screen_ = vterm_obtain_screen(vt_);
@@ -81,9 +102,37 @@ int VirtualConsole::count(const std::string& text) const {
     return n;
 }
 
-void VirtualConsole::feed() {
-    const std::string bytes = writer_.take();
-    if (!bytes.empty()) vterm_input_write(vt_, bytes.data(), bytes.size());
+void VirtualConsole::flush() const {
+    if (current_backend() == this) feed(writer_.render(screen_model()));
+}
+
+void VirtualConsole::feed(const std::string& bytes) const {
+    if (bytes.empty()) return;
+    ++writes_;
+    bytes_sent_ += bytes.size();
+    if (writer_.traits().back_colour_erase) {
+        vterm_input_write(vt_, bytes.data(), bytes.size());
+        return;
+    }
+    // Without back-colour erase the terminal blanks in its own colours: each
+    // erase goes to libvterm between a reset and a restore of the pen.
+    VTermState* state = vterm_obtain_state(vt_);
+    std::size_t done = 0;
+    for (std::size_t pos = bytes.find("\x1b["); pos != std::string::npos; pos = bytes.find("\x1b[", pos + 2)) {
+        std::size_t end = pos + 2;
+        while (end < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';' || bytes[end] == '?'))
+            ++end;
+        if (end >= bytes.size() || (bytes[end] != 'J' && bytes[end] != 'K' && bytes[end] != 'X')) continue;
+        vterm_input_write(vt_, bytes.data() + done, pos - done);
+        VTermValue fg, bg;
+        vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &fg);
+        vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &bg);
+        const std::string erase = "\x1b[39;49m" + bytes.substr(pos, end + 1 - pos) + "\x1b[" + colour_sgr(fg.color, false) +
+                                  ';' + colour_sgr(bg.color, true) + 'm';
+        vterm_input_write(vt_, erase.data(), erase.size());
+        done = end + 1;
+    }
+    vterm_input_write(vt_, bytes.data() + done, bytes.size() - done);
 }
 
 void VirtualConsole::note_output(std::string_view text) {
@@ -103,49 +152,31 @@ void VirtualConsole::advance(std::int64_t ms) {
     if (now_ > time_limit_) throw std::runtime_error("virtual clock passed its limit");
 }
 
-void VirtualConsole::write_text(std::string_view utf8, std::uint16_t attribute) {
-    writer_.text(utf8, attribute);
-    feed();
-    note_output(utf8);
-}
+// The screen model holds the picture; these only keep the record.
+void VirtualConsole::write_text(std::string_view utf8, std::uint16_t) { note_output(utf8); }
 
-void VirtualConsole::new_line() {
-    writer_.new_line();
-    feed();
-    note_output("\n");
-}
+void VirtualConsole::new_line() { note_output("\n"); }
 
-void VirtualConsole::clear(std::uint16_t attribute) {
-    writer_.clear(attribute);
-    feed();
-    note_output("\f");
-}
+void VirtualConsole::clear(std::uint16_t) { note_output("\f"); }
 
-void VirtualConsole::move_cursor(int x, int y) {
-    writer_.move_cursor(x, y);
-    feed();
-}
+void VirtualConsole::move_cursor(int, int) {}
 
-void VirtualConsole::show_caret(bool visible) {
-    caret_visible_ = visible;
-    writer_.caret(visible);
-    feed();
-}
+void VirtualConsole::show_caret(bool visible) { caret_visible_ = visible; }
 
-void VirtualConsole::recolour_window(std::uint16_t attribute) {
-    window_colours_.push_back(attribute);
-    writer_.repaint(screen_model());
-    feed();
-}
+void VirtualConsole::recolour_window(std::uint16_t attribute) { window_colours_.push_back(attribute); }
 
 void VirtualConsole::sleep(std::uint32_t ms) {
+    flush();
     if (on_wait_) on_wait_(ms);
     if (terminal_keys_) terminal_keys_->state.new_frame();
     sleeps_.push_back(ms);
     advance(ms);
 }
 
-void VirtualConsole::idle_poll() { advance(1); }
+void VirtualConsole::idle_poll() {
+    flush();
+    advance(1);
+}
 
 bool VirtualConsole::key_held(int vk) {
     if (on_key_ && on_key_(vk)) return true;
@@ -159,26 +190,33 @@ bool VirtualConsole::key_held(int vk) {
 }
 
 std::optional<std::string> VirtualConsole::read_line() {
+    flush();
     if (on_wait_) on_wait_(0);
     if (typed_.empty()) return std::nullopt;
     std::string line = typed_.front();
     typed_.pop_front();
-    // What the terminal echoes as the player types, then Enter.
-    writer_.text(line, screen_model().attribute());
-    writer_.new_line();
-    feed();
+    // The terminal echoes the line as the player types, then Enter; the
+    // window is drawn anew at the next flush.
+    const std::string echo = line + "\r\n";
+    vterm_input_write(vt_, echo.data(), echo.size());
+    writer_.invalidate();
     note_output(line + "\n");
     return line;
 }
 
 void VirtualConsole::wait_any_key() {
+    flush();
     if (on_wait_) on_wait_(0);
     ++key_waits_;
 }
 
 void VirtualConsole::message_box(std::string_view text, std::string_view caption, unsigned type) {
+    flush();
     if (on_wait_) on_wait_(0);
     boxes_.push_back({std::string(text), std::string(caption), type, now_});
+    // The box was over the window: it is drawn anew.
+    writer_.invalidate();
+    flush();
 }
 
 void VirtualConsole::move_pointer(int x, int y) { pointer_moves_.emplace_back(x, y); }
@@ -186,6 +224,7 @@ void VirtualConsole::move_pointer(int x, int y) { pointer_moves_.emplace_back(x,
 void VirtualConsole::launch(const std::string& path) { launches_.push_back(path); }
 
 std::string VirtualConsole::row(int y) const {
+    flush();
     std::string text;
     for (int x = 0; x < columns_; ++x) {
         VTermScreenCell cell;
@@ -194,24 +233,7 @@ std::string VirtualConsole::row(int y) const {
             if (cell.width == 1 || x == 0) text += ' ';
             continue;
         }
-        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) {
-            const std::uint32_t c = cell.chars[i];
-            if (c < 0x80) {
-                text += static_cast<char>(c);
-            } else if (c < 0x800) {
-                text += static_cast<char>(0xC0 | (c >> 6));
-                text += static_cast<char>(0x80 | (c & 0x3F));
-            } else if (c < 0x10000) {
-                text += static_cast<char>(0xE0 | (c >> 12));
-                text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                text += static_cast<char>(0x80 | (c & 0x3F));
-            } else {
-                text += static_cast<char>(0xF0 | (c >> 18));
-                text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-                text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                text += static_cast<char>(0x80 | (c & 0x3F));
-            }
-        }
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) utf8_append(text, cell.chars[i]);
         x += cell.width - 1;
     }
     const std::size_t end = text.find_last_not_of(' ');
@@ -226,20 +248,23 @@ std::string VirtualConsole::screen() const {
 }
 
 std::uint16_t VirtualConsole::attribute_at(int x, int y) const {
+    flush();
     VTermScreenCell cell;
     vterm_screen_get_cell(vt_screen_, VTermPos{y, x}, &cell);
-    const int fg = VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) ? 7 : console_colour(cell.fg.indexed.idx);
-    const int bg = VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) ? 0 : console_colour(cell.bg.indexed.idx);
+    const int fg = console_colour_of(cell.fg, VTERM_COLOR_IS_DEFAULT_FG(&cell.fg), 7);
+    const int bg = console_colour_of(cell.bg, VTERM_COLOR_IS_DEFAULT_BG(&cell.bg), 0);
     return static_cast<std::uint16_t>(fg | (bg << 4));
 }
 
 int VirtualConsole::cursor_x() const {
+    flush();
     VTermPos pos;
     vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
     return pos.col;
 }
 
 int VirtualConsole::cursor_y() const {
+    flush();
     VTermPos pos;
     vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
     return pos.row;

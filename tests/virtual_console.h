@@ -1,7 +1,9 @@
 // The virtual console: installs itself in place of the terminal for a test.
 // Time is virtual (Sleep costs nothing real), keys and typed answers are
 // scripted, desktop actions are logged, and the screen is what libvterm shows
-// after the same VT bytes players' terminals get.
+// after the same VT bytes players' terminals get: the renderer's output at
+// the same waits. Looking at the screen between two waits shows it as the
+// next flush would.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +16,7 @@
 
 #include "console/backend.h"
 #include "console/terminal/key_state.h"
-#include "console/vt_writer.h"
+#include "console/vt_renderer.h"
 
 struct VTerm;
 struct VTermScreen;
@@ -23,7 +25,9 @@ namespace gulu {
 
 class VirtualConsole final : public Backend {
 public:
-    explicit VirtualConsole(int columns = 120, int rows = 30);
+    // `traits`: the terminal it stands for. Without back-colour erase, an
+    // erase blanks in the terminal's default colours, as such terminals do.
+    explicit VirtualConsole(int columns = 120, int rows = 30, TerminalTraits traits = {});
     ~VirtualConsole() override;
     VirtualConsole(const VirtualConsole&) = delete;
     VirtualConsole& operator=(const VirtualConsole&) = delete;
@@ -69,6 +73,9 @@ public:
     const std::string& transcript() const { return transcript_; }
     // Count of `text` in the transcript.
     int count(const std::string& text) const;
+    // What reached the terminal: writes that sent something, and their bytes.
+    int writes() const { return writes_; }
+    std::size_t bytes_sent() const { return bytes_sent_; }
 
     // ---- the screen, as libvterm sees it ----
     std::string row(int y) const;          // right-trimmed
@@ -120,13 +127,17 @@ private:
         std::size_t search_from;
     };
     void advance(std::int64_t ms);
-    void feed();
+    // The terminal's flush: what changed on the screen model goes to libvterm.
+    void flush() const;
+    void feed(const std::string& bytes) const;
     void note_output(std::string_view text);
     void report_keys();
 
     VTerm* vt_;
     VTermScreen* vt_screen_;
-    VtWriter writer_;
+    mutable VtRenderer writer_;
+    mutable int writes_ = 0;
+    mutable std::size_t bytes_sent_ = 0;
     int columns_, rows_;
     std::int64_t now_ = 0;
     std::int64_t time_limit_ = 48LL * 3600 * 1000;

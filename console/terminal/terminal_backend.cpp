@@ -15,6 +15,7 @@
 #include "debug_log.h"
 #include "desktop.h"
 #include "message_box.h"
+#include "terminal_traits.h"
 
 namespace gulu {
 
@@ -24,7 +25,6 @@ namespace {
 
 constexpr std::string_view alternate_screen = "\x1b[?1049h";
 constexpr std::string_view main_screen = "\x1b[?1049l";
-constexpr std::string_view sync_begin = "\x1b[?2026h";
 constexpr std::string_view sync_end = "\x1b[?2026l";
 // Disambiguate (1) + report event types (2) + all keys as escape codes (8).
 constexpr std::string_view push_kitty_flags = "\x1b[>11u";
@@ -45,7 +45,10 @@ std::int64_t steady_ms(std::chrono::steady_clock::time_point since) {
 }  // namespace
 
 TerminalBackend::TerminalBackend(const TtyFds& fds, const std::string& charset)
-    : fds_(fds), charset_(charset), decoder_(charset.empty() ? KeyText::utf8 : KeyText::gb) {
+    : fds_(fds),
+      charset_(charset),
+      writer_(terminal_traits(fds.screen)),
+      decoder_(charset.empty() ? KeyText::utf8 : KeyText::gb) {
     if (debug_logging()) {
         const char* name = std::getenv("TERM");
         debug_log(std::string("TERM=") + (name ? name : "(unset)"));
@@ -71,10 +74,10 @@ bool TerminalBackend::start() {
     kitty_ = ask_terminal(std::string(query_kitty_flags) + std::string(query_device));
     debug_log(kitty_ ? "keys: exact (kitty keyboard protocol)" : "keys: estimated from presses and auto-repeats");
 
+    // The window is drawn at the first flush, once the game's screen model is in place.
     writer_.append_raw(alternate_screen);
-    writer_.clear(7);
     push_keyboard_flags();
-    flush();
+    send(writer_.take_raw());
     return true;
 }
 
@@ -99,7 +102,7 @@ bool TerminalBackend::ask_terminal(const std::string& queries) {
 
 void TerminalBackend::shutdown() {
     if (!started_) return;
-    flush();
+    send(writer_.take_raw());
     tty_give_back();
     started_ = false;
 }
@@ -127,18 +130,20 @@ void TerminalBackend::pop_keyboard_flags() {
     update_sequences();
 }
 
-void TerminalBackend::flush() {
-    if (writer_.empty()) return;
-    const std::string frame = std::string(sync_begin) + charset_.to_terminal(writer_.take()) + std::string(sync_end);
-    write_all(fds_.screen, frame.data(), frame.size());
+void TerminalBackend::flush() { send(writer_.render(screen_model())); }
+
+// One write, none when nothing changed.
+void TerminalBackend::send(std::string bytes) {
+    if (bytes.empty()) return;
+    bytes = charset_.to_terminal(bytes);
+    write_all(fds_.screen, bytes.data(), bytes.size());
     ++writes_;
-    bytes_written_ += static_cast<long>(frame.size());
+    bytes_written_ += static_cast<long>(bytes.size());
 }
 
 void TerminalBackend::repaint() {
-    writer_.forget_attribute();
-    writer_.repaint(screen_model());
-    writer_.caret(screen_model().caret_visible());
+    writer_.invalidate();
+    flush();
 }
 
 std::string TerminalBackend::read_available(int timeout_ms) {
@@ -165,7 +170,6 @@ void TerminalBackend::redraw_if_resumed() {
     if (!tty_take_resumed()) return;
     keys_.release_all();
     repaint();
-    flush();
 }
 
 std::vector<KeyEvent> TerminalBackend::pump(int timeout_ms) {
@@ -214,12 +218,13 @@ void TerminalBackend::drop_input() {
 
 // ---- output ----
 
-void TerminalBackend::write_text(std::string_view utf8, std::uint16_t attribute) { writer_.text(utf8, attribute); }
-void TerminalBackend::new_line() { writer_.new_line(); }
-void TerminalBackend::clear(std::uint16_t attribute) { writer_.clear(attribute); }
-void TerminalBackend::move_cursor(int x, int y) { writer_.move_cursor(x, y); }
-void TerminalBackend::show_caret(bool visible) { writer_.caret(visible); }
-void TerminalBackend::recolour_window(std::uint16_t) { writer_.repaint(screen_model()); }
+// The screen model holds it all; the next flush sends what changed.
+void TerminalBackend::write_text(std::string_view, std::uint16_t) {}
+void TerminalBackend::new_line() {}
+void TerminalBackend::clear(std::uint16_t) {}
+void TerminalBackend::move_cursor(int, int) {}
+void TerminalBackend::show_caret(bool) {}
+void TerminalBackend::recolour_window(std::uint16_t) {}
 
 // ---- time ----
 
@@ -281,8 +286,8 @@ std::optional<std::string> TerminalBackend::read_answer_line() {
 }
 
 std::optional<std::string> TerminalBackend::read_line() {
-    // The echo takes the colour in force.
-    writer_.text({}, screen_model().attribute());
+    // The flush leaves the cursor and the colour in force where the model has
+    // them, so the echo lands where the game expects it.
     std::optional<std::string> line;
     if (fds_.answers_on_keys) {
         const bool fence = pushed_;
@@ -297,20 +302,16 @@ std::optional<std::string> TerminalBackend::read_line() {
         update_sequences();
         tty_line(charset_.is_utf8());
         line = read_answer_line();
+        writer_.invalidate();  // the terminal echoed the line itself
         tty_raw();
         line_mode_ = false;
         push_keyboard_flags();
-        flush();
+        send(writer_.take_raw());
     } else {
         drop_input();
         flush();
+        // Nobody echoes it: the layer puts it in the screen model as if typed.
         line = read_answer_line();
-        // Nobody echoed it: show it as if typed.
-        if (line) {
-            writer_.text(*line, screen_model().attribute());
-            writer_.new_line();
-            flush();
-        }
     }
     if (!line) return std::nullopt;
     return charset_.from_terminal(*line);
@@ -330,6 +331,7 @@ void TerminalBackend::message_box(std::string_view text, std::string_view captio
     flush();
     writer_.append_raw(message_box_bytes(text, caption, type, screen_model().columns(), screen_model().rows()));
     flush();
+    writer_.invalidate();  // the box is over the window until it closes
     drop_input();
     for (bool closed = false; !closed;)
         for (const KeyEvent& e : pump(-1))
@@ -337,7 +339,6 @@ void TerminalBackend::message_box(std::string_view text, std::string_view captio
                 (e.key == key_enter || e.key == key_space || e.key == key_escape))
                 closed = true;
     repaint();
-    flush();
 }
 
 void TerminalBackend::move_pointer(int x, int y) { warp_pointer(x, y); }

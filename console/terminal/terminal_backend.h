@@ -7,7 +7,7 @@
 
 #include "charset.h"
 #include "console/backend.h"
-#include "console/vt_writer.h"
+#include "console/vt_renderer.h"
 #include "key_decoder.h"
 #include "key_state.h"
 #include "tty.h"
@@ -32,6 +32,11 @@ public:
     int columns() const { return columns_; }
     int rows() const { return rows_; }
     bool exact_keys() const { return keys_.exact(); }
+
+    const TerminalTraits& traits() const { return writer_.traits(); }
+    // Draws the whole window anew from the screen model (after something
+    // else drew over it: a resume, a resize).
+    void repaint();
 
     // What went to the terminal, for the benchmark.
     long writes() const { return writes_; }
@@ -58,7 +63,9 @@ public:
     void shutdown();
 
 private:
+    // Sends what changed on the screen (and the raw sequences before it).
     void flush();
+    void send(std::string bytes);
     // Writes the queries and reads until the device-attributes reply (or a
     // short timeout), throwing keys away; true if kitty flags were reported.
     bool ask_terminal(const std::string& queries);
@@ -71,13 +78,12 @@ private:
     void push_keyboard_flags();
     void pop_keyboard_flags();
     void update_sequences();
-    void repaint();
     void redraw_if_resumed();
     std::optional<std::string> read_answer_line();
 
     TtyFds fds_;
     Charset charset_;
-    VtWriter writer_;
+    VtRenderer writer_;
     KeyDecoder decoder_;
     KeyState keys_;
     bool kitty_ = false;    // the terminal speaks the kitty keyboard protocol

@@ -41,25 +41,24 @@ namespace gulu {
 namespace web {
 
 void WebBackend::flush() {
-    if (writer_.empty()) return;
-    const std::string bytes = writer_.take();
-    gulu_page_write(bytes.data(), static_cast<int>(bytes.size()));
+    const std::string bytes = writer_.render(screen_model());
+    if (!bytes.empty()) gulu_page_write(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 void WebBackend::repaint() {
-    writer_.forget_attribute();
-    writer_.repaint(screen_model());
-    writer_.caret(screen_model().caret_visible());
+    writer_.invalidate();
+    flush();
 }
 
 // ---- output ----
 
-void WebBackend::write_text(std::string_view utf8, std::uint16_t attribute) { writer_.text(utf8, attribute); }
-void WebBackend::new_line() { writer_.new_line(); }
-void WebBackend::clear(std::uint16_t attribute) { writer_.clear(attribute); }
-void WebBackend::move_cursor(int x, int y) { writer_.move_cursor(x, y); }
-void WebBackend::show_caret(bool visible) { writer_.caret(visible); }
-void WebBackend::recolour_window(std::uint16_t) { writer_.repaint(screen_model()); }
+// The screen model holds it all; the next flush sends what changed.
+void WebBackend::write_text(std::string_view, std::uint16_t) {}
+void WebBackend::new_line() {}
+void WebBackend::clear(std::uint16_t) {}
+void WebBackend::move_cursor(int, int) {}
+void WebBackend::show_caret(bool) {}
+void WebBackend::recolour_window(std::uint16_t) {}
 
 // ---- time ----
 
@@ -90,12 +89,13 @@ std::int64_t WebBackend::epoch_seconds() { return static_cast<std::int64_t>(std:
 bool WebBackend::key_held(int vk) { return gulu_page_key_held(vk) != 0; }
 
 std::optional<std::string> WebBackend::read_line() {
-    // The echo takes the colour in force.
-    writer_.text({}, screen_model().attribute());
+    // The flush leaves the cursor and the colour in force where the model has
+    // them, so the page's echo lands where the game expects it.
     flush();
     char* bytes = gulu_page_read_line();
     std::string line = bytes ? bytes : "";
     std::free(bytes);
+    writer_.invalidate();  // the page echoed the line itself
     return line;
 }
 
@@ -110,9 +110,9 @@ void WebBackend::message_box(std::string_view text, std::string_view caption, un
     flush();
     writer_.append_raw(term::message_box_bytes(text, caption, type, screen_model().columns(), screen_model().rows()));
     flush();
+    writer_.invalidate();  // the box is over the window until it closes
     gulu_page_wait_close();
     repaint();
-    flush();
 }
 
 void WebBackend::move_pointer(int x, int y) { gulu_page_pointer(x, y); }
@@ -126,7 +126,6 @@ int run_in_page(int (*game)()) {
     const int columns = gulu_page_columns();
     const int rows = gulu_page_rows();
     install_backend(&backend, columns, rows);
-    backend.clear(7);
     backend.flush();
     const int status = game();
     backend.flush();

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "console/backend.h"
-#include "console/vt_writer.h"
+#include "console/vt_renderer.h"
 
 namespace gulu {
 
@@ -34,13 +34,13 @@ public:
     void move_pointer(int x, int y) override;
     void launch(const std::string& path) override;
 
-    // Everything written so far goes to the page's terminal.
+    // What changed on the screen goes to the page's terminal.
     void flush();
 
 private:
     void repaint();
 
-    VtWriter writer_;
+    VtRenderer writer_;  // the page's terminal has bce; its theme holds the console colours
 };
 
 }  // namespace web
