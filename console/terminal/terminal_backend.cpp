@@ -13,6 +13,7 @@
 
 #include "desktop.h"
 #include "message_box.h"
+#include "x11_keys.h"
 
 namespace gulu {
 
@@ -62,6 +63,9 @@ bool TerminalBackend::start() {
     // every terminal answers: a reply to the first before the fence means the
     // kitty protocol is there.
     kitty_ = ask_terminal(std::string(query_kitty_flags) + std::string(query_device));
+    // Without key releases from the terminal, the X server may tell them.
+    if (!kitty_) keyboard_ = open_x11_keyboard();
+    keys_.set_keyboard(keyboard_.get());
 
     writer_.append_raw(alternate_screen);
     writer_.clear(7);

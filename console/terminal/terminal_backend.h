@@ -32,6 +32,8 @@ public:
     int columns() const { return columns_; }
     int rows() const { return rows_; }
     bool exact_keys() const { return keys_.exact(); }
+    // Where the key holds come from: "kitty", "x11" or "estimate".
+    const char* key_source() const { return keys_.source(); }
 
     // What went to the terminal, for the benchmark.
     long writes() const { return writes_; }
@@ -80,6 +82,7 @@ private:
     VtWriter writer_;
     KeyDecoder decoder_;
     KeyState keys_;
+    std::unique_ptr<KeyboardView> keyboard_;  // the X server's view, in legacy mode
     bool kitty_ = false;    // the terminal speaks the kitty keyboard protocol
     bool pushed_ = false;   // our flags are on its stack now
     bool started_ = false;
