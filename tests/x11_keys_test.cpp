@@ -123,34 +123,36 @@ TEST(X11Keys, TapsCountOnceAndDoNotMakeTheViewGiveUp) {
     EXPECT_STREQ(g.keys.source(), "x11");
 }
 
-TEST(X11Keys, ReportsTheKeymapNeverShowsEndInTheEstimate) {
+TEST(X11Keys, AHoldTheKeymapNeverShowsEndsInTheEstimate) {
     Game g;  // an X server that is not this keyboard's: nothing is ever down
-    std::vector<std::pair<std::int64_t, int>> reports;
-    for (std::int64_t t : {100, 600, 1100}) reports.push_back({t, 'D'});
-    const auto taps = g.play('D', reports, 0, 1500);
-    for (std::int64_t t : {100, 600, 1100})  // each report held as the estimate holds it
-        EXPECT_TRUE(std::count(taps.begin(), taps.end(), t + 10)) << t;
+    // Quick taps X never saw are answered by the estimate, and are no proof.
+    std::vector<std::pair<std::int64_t, int>> taps;
+    for (std::int64_t t : {100, 1200, 2300, 3400}) taps.push_back({t, 'D'});
+    const auto tapped = g.play('D', taps, 0, 4000);
+    for (const auto& [t, vk] : taps) EXPECT_TRUE(std::count(tapped.begin(), tapped.end(), t + 10)) << t;
+    EXPECT_STREQ(g.keys.source(), "x11");
+    // A held key auto-repeats and X still shows nothing: the view gives up
+    // within the first repeats, and the hold goes on as the estimate has it.
+    const auto held = g.play('D', typed('D', 4000, 5000), 4000, 5500);
     EXPECT_STREQ(g.keys.source(), "estimate");
-    // From now on the estimate answers, also for keys the keymap shows down.
-    g.desk.keyboard = {{code_d, 2000, 3000}};
-    const auto held = g.play('D', typed('D', 2000, 3000), 2000, 3500);
     ASSERT_FALSE(held.empty());
-    EXPECT_EQ(std::count_if(held.begin(), held.end(), [](std::int64_t t) { return t > 2100 && t < 2600; }), 0)
+    EXPECT_EQ(std::count_if(held.begin(), held.end(), [](std::int64_t t) { return t > 4100 && t < 4600; }), 0)
         << "the estimate stalls through the repeat delay";
-    EXPECT_GT(held.back(), 2900);
+    EXPECT_GT(held.back(), 4900);
     const int queries = g.desk.queries;
-    g.play('D', typed('D', 4000, 5000), 4000, 5500);
+    g.desk.keyboard = {{code_d, 6000, 7000}};
+    g.play('D', typed('D', 6000, 7000), 6000, 7500);
     EXPECT_EQ(g.desk.queries, queries) << "a view that gave up is not asked again";
 }
 
-TEST(X11Keys, APasteCountsAsOneUnconfirmedReport) {
+TEST(X11Keys, APasteCountsAsOneMiss) {
     Game g;
-    for (std::int64_t t : {100, 1000}) {
+    for (std::int64_t t : {100, 2000}) {
         g.play('D', {{t, 'D'}, {t, 'A'}, {t, 'D'}, {t, 'A'}, {t, 'D'}}, t, t + 500);
     }
     EXPECT_STREQ(g.keys.source(), "x11");
-    g.desk.keyboard = {{code_d, 2000, 2300}};
-    EXPECT_GE(g.play('D', typed('D', 2000, 2300), 2000, 2600).size(), 29u);
+    g.desk.keyboard = {{code_d, 3000, 3300}};
+    EXPECT_GE(g.play('D', typed('D', 3000, 3300), 3000, 3600).size(), 29u);
 }
 
 TEST(X11Keys, EitherKeycodeOfAKeyCounts) {

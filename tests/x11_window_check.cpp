@@ -82,8 +82,12 @@ public:
     XServer() {
         for (int attempt = 0; attempt < 3 && display_.empty(); ++attempt) start();
     }
-    ~XServer() { stop(pid_); }
+    ~XServer() { end(); }
     const std::string& display() const { return display_; }
+    void end() {
+        stop(pid_);
+        pid_ = -1;
+    }
 
 private:
     void start() {
@@ -310,6 +314,19 @@ TEST(X11Window, AnXServerThatDoesNotSeeTheKeysLeavesTheEstimate) {
     for (const Hold& h : {Hold{"tap", tap.keys, 0, 1, 4}, Hold{"300 ms", hold_300ms.keys, 300, 1, 6},
                           Hold{"1 s", hold_1s.keys, 1000, 15, 60}})
         expect_moves("xterm, keys unseen by X", game, x.display(), first->window, h);
+    EXPECT_EQ(game.wait_frame().value_or(Frame{}).source, "estimate");
+}
+
+TEST(X11Window, AnXServerThatGoesAwayLeavesTheEstimate) {
+    XServer x, other;
+    SKIP_WITHOUT_X(x);
+    SKIP_WITHOUT_X(other);
+    TrackWindow game(Terminal::xterm, x.display(), other.display());
+    const auto first = game.wait_frame();
+    ASSERT_TRUE(first) << "the track did not start";
+    expect_moves("xterm, X server still there", game, x.display(), first->window, Hold{"tap", tap.keys, 0, 1, 4});
+    other.end();
+    expect_moves("xterm, X server gone", game, x.display(), first->window, Hold{"1 s", hold_1s.keys, 1000, 15, 60});
     EXPECT_EQ(game.wait_frame().value_or(Frame{}).source, "estimate");
 }
 

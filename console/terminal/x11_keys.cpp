@@ -38,11 +38,9 @@ void KeymapView::refresh(std::int64_t now) {
         if (k.hold != Hold::pending) continue;
         if (k.is_down) {
             k.hold = Hold::down;
-            confirmed();
+            confirmed(k);
         } else if (now - k.reported_at > confirm_within) {
             k.hold = Hold::unknown;
-            missed(k.reported_at);
-            if (!usable_) return;
         }
     }
 }
@@ -54,11 +52,22 @@ void KeymapView::reported(int vk, std::int64_t now) {
     if (!usable_) return;
     if (k->is_down) {
         k->hold = Hold::down;
-        confirmed();
-    } else if (now - k->seen_down <= seen_before) {
+        confirmed(*k);
+        return;
+    }
+    if (now - k->seen_down <= seen_before) {
         k->hold = Hold::up;  // a tap, over before its byte was read
-        confirmed();
-    } else if (k->hold != Hold::pending) {
+        confirmed(*k);
+        return;
+    }
+    // Reported again while X never showed it: an auto-repeat (or a paste).
+    // A lone unconfirmed report may be a tap quicker than the terminal.
+    if (now - k->unconfirmed_at < repeat_within) {
+        missed(now);
+        if (!usable_) return;
+    }
+    k->unconfirmed_at = now;
+    if (k->hold != Hold::pending) {
         k->hold = Hold::pending;
         k->reported_at = now;
     }
@@ -78,11 +87,14 @@ void KeymapView::forget() {
     for (Key& k : keys_) k.hold = Hold::unknown;
 }
 
-void KeymapView::confirmed() { misses_ = 0; }
+void KeymapView::confirmed(Key& k) {
+    misses_ = 0;
+    k.unconfirmed_at = never;
+}
 
-void KeymapView::missed(std::int64_t reported_at) {
-    if (reported_at == last_miss_) return;  // read together: a paste counts once
-    last_miss_ = reported_at;
+void KeymapView::missed(std::int64_t now) {
+    if (now == last_miss_) return;  // read together: a paste counts once
+    last_miss_ = now;
     if (++misses_ < misses_to_give_up) return;
     usable_ = false;
     forget();
@@ -99,14 +111,36 @@ using CloseDisplay = int (*)(Display*);
 using KeysymToKeycode = unsigned char (*)(Display*, KeySym);
 using QueryKeymap = int (*)(Display*, char*);
 
+using IOErrorHandler = int (*)(Display*);
+using SetIOErrorHandler = IOErrorHandler (*)(IOErrorHandler);
+using IOErrorExitHandler = void (*)(Display*, void*);
+using SetIOErrorExitHandler = void (*)(Display*, IOErrorExitHandler, void*);
+
 struct Connection {
     Display* display = nullptr;
     CloseDisplay close = nullptr;
     QueryKeymap query = nullptr;
+    bool lost = false;  // the X server went away: the game goes on without it
     ~Connection() {
-        if (display) close(display);
+        if (display && !lost) close(display);
+    }
+    bool read(Keymap& map) {
+        if (lost) return false;
+        const bool read = query(display, reinterpret_cast<char*>(map.data())) != 0;
+        return read && !lost;
     }
 };
+
+// Where libX11 lets a program outlive its X server (1.7 and newer), a lost
+// connection ends only the keymap, quietly; elsewhere libX11 ends the game as
+// it always did, and the terminal is given back at exit.
+void survive_lost_server(void* lib, Connection* connection) {
+    auto set_exit = reinterpret_cast<SetIOErrorExitHandler>(dlsym(lib, "XSetIOErrorExitHandler"));
+    auto set_error = reinterpret_cast<SetIOErrorHandler>(dlsym(lib, "XSetIOErrorHandler"));
+    if (!set_exit || !set_error) return;
+    set_exit(connection->display, [](Display*, void* c) { static_cast<Connection*>(c)->lost = true; }, connection);
+    set_error([](Display*) { return 0; });
+}
 
 // The keysyms of the game's keys: letters, top-row digits, and the keypad
 // digits with NumLock on and off.
@@ -146,11 +180,10 @@ std::unique_ptr<KeyboardView> open_x11_keyboard() {
     if (!open || !to_code || !connection->close || !connection->query) return nullptr;
     connection->display = open(nullptr);
     if (!connection->display) return nullptr;
+    survive_lost_server(lib, connection.get());
     std::vector<KeyCodes> keys = game_keycodes(connection->display, to_code);
     if (keys.empty()) return nullptr;
-    return std::make_unique<KeymapView>(
-        [connection](Keymap& map) { return connection->query(connection->display, reinterpret_cast<char*>(map.data())) != 0; },
-        keys);
+    return std::make_unique<KeymapView>([connection](Keymap& map) { return connection->read(map); }, keys);
 }
 
 }  // namespace gulu::term

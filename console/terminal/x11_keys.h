@@ -5,9 +5,10 @@
 // Before trusting the keymap it checks that X sees this keyboard at all: a
 // report is confirmed when the keymap shows the key down at the report, at a
 // poll shortly before it (a quick tap may be over when its byte arrives) or at
-// a poll shortly after. Until then that key keeps the estimate; after a few
-// unconfirmed reports in a row (a Wayland-native terminal, a display
-// forwarded from another machine, another seat) the view gives up for good.
+// a poll shortly after. Until then that key keeps the estimate. A key that is
+// reported again (auto-repeat) while X still never showed it down is a miss;
+// after a few misses in a row (a Wayland-native terminal, a display forwarded
+// from another machine, another seat) the view gives up for good.
 #pragma once
 
 #include <array>
@@ -43,8 +44,10 @@ public:
     static constexpr std::int64_t seen_before = 250;
     // How long after a report the key may still show up in the keymap.
     static constexpr std::int64_t confirm_within = 150;
-    // Unconfirmed reports in a row (reports read together count once) that
-    // make the view give up.
+    // A second unconfirmed report this soon after the first is a miss.
+    static constexpr std::int64_t repeat_within = 1000;
+    // Misses in a row (reports read together count once) that make the view
+    // give up.
     static constexpr int misses_to_give_up = 3;
 
 private:
@@ -55,14 +58,15 @@ private:
         Hold hold = Hold::unknown;
         std::int64_t reported_at = never;
         std::int64_t seen_down = never;
+        std::int64_t unconfirmed_at = never;  // the last report X did not confirm
         bool is_down = false;  // in the latest keymap
     };
 
     // Reads the keymap at most once per millisecond and settles the pending
     // reports it confirms or times out.
     void refresh(std::int64_t now);
-    void confirmed();
-    void missed(std::int64_t reported_at);
+    void confirmed(Key& k);
+    void missed(std::int64_t now);
     Key* key(int vk);
 
     std::function<bool(Keymap&)> query_;
