@@ -6,7 +6,7 @@ BUILD       ?= build
 BUILD_SAN   ?= build-sanitize
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 PLAY_PKGS   := g++ cmake make
-TEST_PKGS   := $(PLAY_PKGS) libgtest-dev libvterm-dev pkg-config python3 xvfb xterm xdotool x11-xserver-utils
+TEST_PKGS   := $(PLAY_PKGS) libgtest-dev libvterm-dev pkg-config python3 xvfb xterm xdotool x11-xserver-utils kitty
 
 .PHONY: play test build deps-play deps-test clean
 
