@@ -30,6 +30,7 @@ void KeyState::on_event(const KeyEvent& event, std::int64_t now) {
     k.hold_until = now + hold;
     k.unseen_press = true;
     k.pressed_at = now;
+    if (view_) view_->reported(event.key, now);
 }
 
 bool KeyState::held(int vk, std::int64_t now) {
@@ -37,7 +38,9 @@ bool KeyState::held(int vk, std::int64_t now) {
     Key& k = keys_[static_cast<std::size_t>(vk)];
     if (k.answered && now - k.answered_at < busy_frame) return k.answer;
     const bool recent_press = k.unseen_press && now - k.pressed_at <= unseen_press_life;
-    k.answer = recent_press || (exact_ ? k.down : now < k.hold_until);
+    bool down = exact_ ? k.down : now < k.hold_until;
+    if (!exact_ && view_) down = view_->down(vk, now).value_or(down);
+    k.answer = recent_press || down;
     k.unseen_press = false;
     k.answered = true;
     k.answered_at = now;
@@ -50,6 +53,12 @@ void KeyState::new_frame() {
 
 void KeyState::release_all() {
     for (Key& k : keys_) k = Key{};
+    if (view_) view_->forget();
+}
+
+const char* KeyState::source() const {
+    if (exact_) return "kitty";
+    return view_ && view_->usable() ? "x11" : "estimate";
 }
 
 }  // namespace gulu::term

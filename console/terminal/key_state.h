@@ -20,6 +20,10 @@
 //   Between the press and the first auto-repeat the key reads as released:
 //   the terminal tells nothing in that time.
 //
+// Where the keyboard itself can be read (a KeyboardView: the X server's
+// keymap), a reported key is held from its report until the view shows it
+// released; keys the view cannot tell about keep the estimate.
+//
 // In both modes an answer stands for the frame (until the next Sleep, or 20 ms
 // of polling without one, which is a busy wait), so two polls of one key in
 // one frame agree.
@@ -27,10 +31,26 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "key_decoder.h"
 
 namespace gulu::term {
+
+// The keyboard itself, seen from outside the terminal.
+class KeyboardView {
+public:
+    virtual ~KeyboardView() = default;
+    // The terminal reported a press or an auto-repeat of `vk`.
+    virtual void reported(int vk, std::int64_t now) = 0;
+    // Whether `vk` is still down since its report; nothing when the view
+    // cannot tell.
+    virtual std::optional<bool> down(int vk, std::int64_t now) = 0;
+    // Every key counts as released until its next report.
+    virtual void forget() = 0;
+    // False once it turned out not to see the terminal's keyboard.
+    virtual bool usable() const = 0;
+};
 
 class KeyState {
 public:
@@ -42,6 +62,10 @@ public:
     // Every key counts as released until its next event (after the kitty
     // flags were popped, or when input was thrown away).
     void release_all();
+    // The keyboard view for legacy mode, or null; not owned.
+    void set_keyboard(KeyboardView* view) { view_ = view; }
+    // Where the answers come from: "kitty", "x11" or "estimate".
+    const char* source() const;
 
     static constexpr std::int64_t tap_hold = 25;
     static constexpr std::int64_t first_repeat_hold = 50;
@@ -70,6 +94,7 @@ private:
     };
     std::array<Key, 256> keys_{};
     bool exact_ = false;
+    KeyboardView* view_ = nullptr;
 };
 
 }  // namespace gulu::term

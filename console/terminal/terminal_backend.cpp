@@ -16,6 +16,7 @@
 #include "desktop.h"
 #include "message_box.h"
 #include "terminal_traits.h"
+#include "x11_keys.h"
 
 namespace gulu {
 
@@ -72,13 +73,27 @@ bool TerminalBackend::start() {
     // every terminal answers: a reply to the first before the fence means the
     // kitty protocol is there.
     kitty_ = ask_terminal(std::string(query_kitty_flags) + std::string(query_device));
-    debug_log(kitty_ ? "keys: exact (kitty keyboard protocol)" : "keys: estimated from presses and auto-repeats");
+    // Without key releases from the terminal, the X server may tell them.
+    if (!kitty_) keyboard_ = open_x11_keyboard();
+    keys_.set_keyboard(keyboard_.get());
 
     // The window is drawn at the first flush, once the game's screen model is in place.
     writer_.append_raw(alternate_screen);
     push_keyboard_flags();
     send(writer_.take_raw());
+    note_key_source();
     return true;
+}
+
+// The log says which key source answers, and when the X server turns out not
+// to see this keyboard.
+void TerminalBackend::note_key_source() {
+    const std::string_view source = keys_.source();
+    if (source == logged_key_source_) return;
+    logged_key_source_ = source;
+    debug_log(source == "kitty" ? "keys: exact (kitty keyboard protocol)"
+              : source == "x11"  ? "keys: exact (the X server's keymap)"
+                                 : "keys: estimated from presses and auto-repeats");
 }
 
 bool TerminalBackend::ask_terminal(const std::string& queries) {
@@ -259,7 +274,9 @@ std::int64_t TerminalBackend::epoch_seconds() { return static_cast<std::int64_t>
 bool TerminalBackend::key_held(int vk) {
     // Right after the busy wait's pump there is nothing new to read.
     if (!std::exchange(just_pumped_, false)) pump(0);
-    return keys_.held(vk, now_ms());
+    const bool held = keys_.held(vk, now_ms());
+    if (debug_logging()) note_key_source();
+    return held;
 }
 
 std::optional<std::string> TerminalBackend::read_answer_line() {

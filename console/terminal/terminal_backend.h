@@ -32,6 +32,8 @@ public:
     int columns() const { return columns_; }
     int rows() const { return rows_; }
     bool exact_keys() const { return keys_.exact(); }
+    // Where the key holds come from: "kitty", "x11" or "estimate".
+    const char* key_source() const { return keys_.source(); }
 
     const TerminalTraits& traits() const { return writer_.traits(); }
     // Draws the whole window anew from the screen model (after something
@@ -79,6 +81,7 @@ private:
     void pop_keyboard_flags();
     void update_sequences();
     void redraw_if_resumed();
+    void note_key_source();
     std::optional<std::string> read_answer_line();
 
     TtyFds fds_;
@@ -86,6 +89,8 @@ private:
     VtRenderer writer_;
     KeyDecoder decoder_;
     KeyState keys_;
+    std::unique_ptr<KeyboardView> keyboard_;  // the X server's view, in legacy mode
+    std::string_view logged_key_source_;
     bool kitty_ = false;    // the terminal speaks the kitty keyboard protocol
     bool pushed_ = false;   // our flags are on its stack now
     bool started_ = false;

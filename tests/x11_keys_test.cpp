@@ -1,0 +1,213 @@
+// Key holds from the terminal's reports and a keymap read from the X server,
+// with a scripted keymap on a virtual clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "console/terminal/x11_keys.h"
+
+namespace gulu::term {
+namespace {
+
+constexpr int code_d = 40, code_a = 38, code_kp1 = 87, code_kp_end = 88;
+
+// The X server's keyboard: keycode `code` is down from `from` to `to` (ms).
+struct Span {
+    int code;
+    std::int64_t from, to;
+};
+
+struct Desk {
+    std::vector<Span> keyboard;
+    std::int64_t now = 0;
+    int queries = 0;
+    bool broken = false;
+
+    bool read(Keymap& map) {
+        ++queries;
+        if (broken) return false;
+        map.fill(0);
+        for (const Span& s : keyboard)
+            if (now >= s.from && now < s.to) map[s.code / 8] |= static_cast<unsigned char>(1 << (s.code % 8));
+        return true;
+    }
+};
+
+// A game on an X desktop: the terminal's reports (time, key) arrive on the
+// way, a track polls `vk` once per `frame` ms after its Sleep.
+struct Game {
+    Desk desk;
+    KeymapView view{[this](Keymap& map) { return desk.read(map); },
+                    {{'D', {code_d}}, {'A', {code_a}}, {97, {code_kp1, code_kp_end}}}};
+    KeyState keys;
+
+    Game() { keys.set_keyboard(&view); }
+
+    std::vector<std::int64_t> play(int vk, const std::vector<std::pair<std::int64_t, int>>& reports,
+                                   std::int64_t from, std::int64_t until, std::int64_t frame = 10) {
+        std::vector<std::int64_t> held;
+        std::size_t next = 0;
+        for (std::int64_t t = from; t < until; ++t) {
+            desk.now = t;
+            for (; next < reports.size() && reports[next].first <= t; ++next)
+                keys.on_event({reports[next].second, KeyAction::press}, t);
+            if (t % frame) continue;
+            if (keys.held(vk, t)) held.push_back(t);
+            keys.new_frame();
+        }
+        return held;
+    }
+};
+
+// What a terminal reports for a key held from `from` to `to` with X's default
+// auto-repeat (660 ms delay, 25 Hz); the byte arrives `latency` ms later.
+std::vector<std::pair<std::int64_t, int>> typed(int vk, std::int64_t from, std::int64_t to, std::int64_t latency = 2) {
+    std::vector<std::pair<std::int64_t, int>> reports{{from + latency, vk}};
+    for (std::int64_t t = from + 660; t < to; t += 40) reports.push_back({t + latency, vk});
+    return reports;
+}
+
+TEST(X11Keys, AHoldLastsFromThePressReportToTheReleaseThroughTheRepeatDelay) {
+    struct Case {
+        std::int64_t hold;
+        std::size_t min_frames, max_frames;
+    };
+    for (const Case c : {Case{300, 29, 31}, Case{1000, 99, 101}, Case{2500, 249, 251}}) {
+        Game g;
+        g.desk.keyboard = {{code_d, 1000, 1000 + c.hold}};
+        const auto held = g.play('D', typed('D', 1000, 1000 + c.hold), 0, 5000);
+        EXPECT_GE(held.size(), c.min_frames) << c.hold;
+        EXPECT_LE(held.size(), c.max_frames) << c.hold;
+        ASSERT_FALSE(held.empty());
+        EXPECT_EQ(held.front(), 1010);  // the frame after the report
+        for (std::size_t i = 1; i < held.size(); ++i) EXPECT_EQ(held[i] - held[i - 1], 10) << "a stall at " << held[i];
+        EXPECT_LT(held.back(), 1000 + c.hold + 10);  // up in the first frame after the release
+        EXPECT_STREQ(g.keys.source(), "x11");
+    }
+}
+
+TEST(X11Keys, KeysTypedIntoAnotherWindowNeverCount) {
+    Game g;
+    g.desk.keyboard = {{code_d, 100, 1500}};  // down in X, but the terminal reports nothing
+    EXPECT_TRUE(g.play('D', {}, 0, 2000).empty());
+    // Held here and then again in the other window: only the first hold counts.
+    g.desk.keyboard = {{code_d, 2100, 2400}, {code_d, 2600, 3000}};
+    const auto held = g.play('D', typed('D', 2100, 2400), 2000, 3500);
+    ASSERT_FALSE(held.empty());
+    EXPECT_LT(held.back(), 2410);
+}
+
+TEST(X11Keys, TapsCountOnceAndDoNotMakeTheViewGiveUp) {
+    Game g;
+    // Quick taps, some over before their report is read, while A is held (so
+    // the keymap is being read).
+    g.desk.keyboard = {{code_a, 0, 3000}};
+    auto reports = typed('A', 0, 3000);
+    for (std::int64_t t : {500, 900, 1300, 1700, 2100}) {
+        g.desk.keyboard.push_back({code_d, t, t + 3});
+        reports.push_back({t + 5, 'D'});
+    }
+    std::sort(reports.begin(), reports.end());
+    std::size_t d_frames = 0;
+    std::size_t next = 0;
+    for (std::int64_t t = 0; t < 3000; ++t) {
+        g.desk.now = t;
+        for (; next < reports.size() && reports[next].first <= t; ++next)
+            g.keys.on_event({reports[next].second, KeyAction::press}, t);
+        if (t % 10) continue;
+        g.keys.held('A', t);
+        d_frames += g.keys.held('D', t);
+        g.keys.new_frame();
+    }
+    EXPECT_EQ(d_frames, 5u);  // each tap seen by exactly one frame
+    EXPECT_STREQ(g.keys.source(), "x11");
+}
+
+TEST(X11Keys, AHoldTheKeymapNeverShowsEndsInTheEstimate) {
+    Game g;  // an X server that is not this keyboard's: nothing is ever down
+    // Quick taps X never saw are answered by the estimate, and are no proof.
+    std::vector<std::pair<std::int64_t, int>> taps;
+    for (std::int64_t t : {100, 1200, 2300, 3400}) taps.push_back({t, 'D'});
+    const auto tapped = g.play('D', taps, 0, 4000);
+    for (const auto& [t, vk] : taps) EXPECT_TRUE(std::count(tapped.begin(), tapped.end(), t + 10)) << t;
+    EXPECT_STREQ(g.keys.source(), "x11");
+    // A held key auto-repeats and X still shows nothing: the view gives up
+    // within the first repeats, and the hold goes on as the estimate has it.
+    const auto held = g.play('D', typed('D', 4000, 5000), 4000, 5500);
+    EXPECT_STREQ(g.keys.source(), "estimate");
+    ASSERT_FALSE(held.empty());
+    EXPECT_EQ(std::count_if(held.begin(), held.end(), [](std::int64_t t) { return t > 4100 && t < 4600; }), 0)
+        << "the estimate stalls through the repeat delay";
+    EXPECT_GT(held.back(), 4900);
+    const int queries = g.desk.queries;
+    g.desk.keyboard = {{code_d, 6000, 7000}};
+    g.play('D', typed('D', 6000, 7000), 6000, 7500);
+    EXPECT_EQ(g.desk.queries, queries) << "a view that gave up is not asked again";
+}
+
+TEST(X11Keys, APasteCountsAsOneMiss) {
+    Game g;
+    for (std::int64_t t : {100, 2000}) {
+        g.play('D', {{t, 'D'}, {t, 'A'}, {t, 'D'}, {t, 'A'}, {t, 'D'}}, t, t + 500);
+    }
+    EXPECT_STREQ(g.keys.source(), "x11");
+    g.desk.keyboard = {{code_d, 3000, 3300}};
+    EXPECT_GE(g.play('D', typed('D', 3000, 3300), 3000, 3600).size(), 29u);
+}
+
+TEST(X11Keys, EitherKeycodeOfAKeyCounts) {
+    for (const int code : {code_kp1, code_kp_end}) {  // NumLock on and off
+        Game g;
+        g.desk.keyboard = {{code, 100, 500}};
+        EXPECT_GE(g.play(97, typed(97, 100, 500), 0, 800).size(), 39u) << code;
+    }
+}
+
+TEST(X11Keys, ReleaseAllForgetsHeldKeysUntilTheirNextReport) {
+    Game g;
+    g.desk.keyboard = {{code_d, 0, 3000}};
+    g.keys.on_event({'D', KeyAction::press}, 1);
+    g.desk.now = 10;
+    EXPECT_TRUE(g.keys.held('D', 10));
+    g.keys.new_frame();
+    g.keys.release_all();
+    EXPECT_TRUE(g.play('D', {}, 20, 600).empty());
+    EXPECT_FALSE(g.play('D', {{700, 'D'}}, 600, 800).empty());
+}
+
+TEST(X11Keys, TheKeymapIsReadAtMostOncePerMillisecondAndOnlyForHeldKeys) {
+    Game g;
+    g.desk.keyboard = {{code_d, 0, 1000}, {code_a, 0, 1000}};
+    for (std::int64_t t = 0; t < 100; ++t) {  // a busy wait: no Sleep, many polls
+        g.desk.now = t;
+        for (int i = 0; i < 5; ++i) {
+            g.keys.held('D', t);
+            g.keys.held('A', t);
+            g.keys.held(97, t);
+        }
+    }
+    EXPECT_EQ(g.desk.queries, 0) << "nothing reported: nothing to ask";
+    g.keys.on_event({'D', KeyAction::press}, 100);
+    g.keys.on_event({'A', KeyAction::press}, 100);
+    for (std::int64_t t = 100; t < 200; ++t) {
+        g.desk.now = t;
+        for (int i = 0; i < 5; ++i) {
+            g.keys.held('D', t);
+            g.keys.held('A', t);
+        }
+        g.keys.new_frame();
+    }
+    EXPECT_LE(g.desk.queries, 100);
+}
+
+TEST(X11Keys, AKeymapThatCannotBeReadEndsInTheEstimate) {
+    Game g;
+    g.desk.broken = true;
+    g.desk.keyboard = {{code_d, 0, 1000}};
+    const auto held = g.play('D', typed('D', 0, 1000), 0, 1500);
+    EXPECT_STREQ(g.keys.source(), "estimate");
+    EXPECT_FALSE(held.empty());
+}
+
+}  // namespace
+}  // namespace gulu::term

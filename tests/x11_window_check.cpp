@@ -1,0 +1,333 @@
+// Key holds in real windows: an X server (Xvfb) with X's default auto-repeat,
+// real xterm and kitty windows running a long 10 ms track, keys pressed and released by
+// xdotool with real durations, and what the track drew read from each xterm's
+// log through libvterm. Margins are wide: a loaded machine may drop frames.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <vterm.h>
+}
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr int columns = 100;
+constexpr int rows = 10;
+
+// Starts `args` with `display` as DISPLAY (none if empty), output to /dev/null.
+pid_t spawn(const std::vector<std::string>& args, const std::string& display, int keep_fd = -1,
+            bool software_gl = false) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    const int null = ::open("/dev/null", O_RDWR);
+    dup2(null, STDIN_FILENO);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    for (int fd = 3; fd < 256; ++fd)
+        if (fd != keep_fd) close(fd);
+    if (display.empty())
+        unsetenv("DISPLAY");
+    else
+        setenv("DISPLAY", display.c_str(), 1);
+    setenv("LANG", "C.UTF-8", 1);
+    unsetenv("LC_ALL");
+    if (software_gl) setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
+bool run(const std::vector<std::string>& args, const std::string& display) {
+    const pid_t pid = spawn(args, display);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void stop(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 200; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+        std::this_thread::sleep_for(10ms);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+// An Xvfb on a free display, with X's default auto-repeat (660 ms, 25 Hz).
+class XServer {
+public:
+    XServer() {
+        for (int attempt = 0; attempt < 3 && display_.empty(); ++attempt) start();
+    }
+    ~XServer() { end(); }
+    const std::string& display() const { return display_; }
+    void end() {
+        stop(pid_);
+        pid_ = -1;
+    }
+
+private:
+    void start() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten",
+                      "tcp"},
+                     "", fds[1]);
+        close(fds[1]);
+        std::string number;
+        const auto end = Clock::now() + 20s;
+        while (Clock::now() < end && number.find('\n') == std::string::npos) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char buffer[32];
+            const ssize_t n = read(fds[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            number.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(fds[0]);
+        if (number.find('\n') != std::string::npos &&
+            run({"xset", "r", "rate", "660", "25"}, ":" + number.substr(0, number.find('\n')))) {
+            display_ = ":" + number.substr(0, number.find('\n'));
+            return;
+        }
+        stop(pid_);
+        pid_ = -1;
+    }
+
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// What the track shows in one frame.
+struct Frame {
+    int cell = -1;
+    long number = 0;
+    std::string source, window;
+};
+
+enum class Terminal { xterm, kitty };
+
+// A terminal window on `display` running the track; the track itself sees
+// `track_display` as its X server. What the terminal was sent is logged.
+class TrackWindow {
+public:
+    TrackWindow(Terminal terminal, const std::string& display, const std::string& track_display) {
+        char dir_template[] = "/tmp/gulu-x11-XXXXXX";
+        dir_ = ::mkdtemp(dir_template);
+        log_ = dir_ + "/terminal.log";
+        if (terminal == Terminal::xterm) {
+            pid_ = spawn({"xterm", "-geometry", std::to_string(columns) + "x" + std::to_string(rows), "-l", "-lf",
+                          log_, "-e", "env", "DISPLAY=" + track_display, GULU_HOLD_PROBE, "10"},
+                         display);
+        } else {
+            // Under Xvfb kitty draws with software OpenGL and takes a while to
+            // come up: the track starts once it answers the keyboard query.
+            pid_ = spawn({"kitty", "--config", "NONE", "--dump-bytes", log_, "-o",
+                          "initial_window_width=" + std::to_string(columns) + "c", "-o",
+                          "initial_window_height=" + std::to_string(rows) + "c", "-o", "remember_window_size=no",
+                          "sh", "-c", "sleep 2; exec env DISPLAY=\"$0\" \"$1\" 10", track_display, GULU_HOLD_PROBE},
+                         display, -1, true);
+        }
+        vt_ = vterm_new(rows, columns);
+        vterm_set_utf8(vt_, 1);
+        vterm_output_set_callback(vt_, [](const char*, std::size_t, void*) {}, nullptr);
+        screen_ = vterm_obtain_screen(vt_);
+        vterm_screen_enable_altscreen(screen_, 1);
+        vterm_screen_reset(screen_, 1);
+    }
+    ~TrackWindow() {
+        stop(pid_);
+        vterm_free(vt_);
+        std::filesystem::remove_all(dir_);
+    }
+
+    // The frame on screen now, if a whole one is there.
+    std::optional<Frame> frame() {
+        std::ifstream log(log_, std::ios::binary);
+        log.seekg(static_cast<std::streamoff>(read_));
+        const std::string bytes((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        read_ += bytes.size();
+        vterm_input_write(vt_, bytes.data(), bytes.size());
+        std::string text(16 * rows * columns, '\0');
+        const VTermRect all{0, rows, 0, columns};
+        text.resize(vterm_screen_get_text(screen_, text.data(), text.size(), all));
+        const std::size_t at = text.find("cell ");
+        if (at == std::string::npos || text.find(" end", at) == std::string::npos) return std::nullopt;
+        std::istringstream line(text.substr(at));
+        Frame f;
+        std::string word;
+        line >> word >> f.cell >> word >> f.number >> word >> f.source >> word >> f.window;
+        if (!line) return std::nullopt;
+        return f;
+    }
+
+    std::optional<Frame> wait_frame(std::chrono::milliseconds limit = 30s) {
+        const auto end = Clock::now() + limit;
+        for (; Clock::now() < end; std::this_thread::sleep_for(20ms))
+            if (auto f = frame()) return f;
+        return std::nullopt;
+    }
+
+    // The cell once the player has stopped moving.
+    int settled_cell() {
+        int last = -2;
+        const auto end = Clock::now() + 5s;
+        while (Clock::now() < end) {
+            std::this_thread::sleep_for(200ms);
+            const auto f = frame();
+            const int cell = f ? f->cell : -1;
+            if (cell >= 0 && cell == last) return cell;
+            last = cell;
+        }
+        return -1;
+    }
+
+private:
+    std::string dir_, log_;
+    pid_t pid_ = -1;
+    VTerm* vt_;
+    VTermScreen* screen_;
+    std::size_t read_ = 0;
+};
+
+// Keys pressed and released by xdotool, which times them itself. The least
+// and most cells are for a track that runs its frames every 10 ms; a loaded
+// machine runs fewer frames, and the least is scaled to the frames that ran.
+struct Hold {
+    const char* what;
+    std::vector<std::string> keys;
+    int ms;
+    int min_cells, max_cells;
+};
+
+const Hold tap{"tap", {"key", "d"}, 0, 0, 4};
+const Hold hold_300ms{"300 ms", {"keydown", "d", "sleep", "0.3", "keyup", "d"}, 300, 20, 60};
+const Hold hold_1s{"1 s", {"keydown", "d", "sleep", "1", "keyup", "d"}, 1000, 70, 150};
+
+bool focus(const std::string& display, const std::string& window) {
+    return run({"xdotool", "windowfocus", "--sync", window}, display);
+}
+
+// Presses the keys in `window`; checks and prints the cells `track` moved.
+int expect_moves(const char* terminal, TrackWindow& track, const std::string& display, const std::string& window,
+                 const Hold& h) {
+    const int before = track.settled_cell();
+    std::vector<std::string> args{"xdotool"};
+    args.insert(args.end(), h.keys.begin(), h.keys.end());
+    EXPECT_TRUE(focus(display, window));
+    const auto start = Clock::now();
+    const Frame first = track.wait_frame().value_or(Frame{});
+    EXPECT_TRUE(run(args, display));
+    const Frame last = track.wait_frame().value_or(Frame{});
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const int moved = track.settled_cell() - before;
+    // The frames of the hold at the rate the track ran meanwhile.
+    const double frames = static_cast<double>(last.number - first.number) * h.ms / ms;
+    const double full_speed = h.ms / 10.0;
+    const double scale = full_speed > 0 ? std::clamp(frames / full_speed, 0.5, 1.0) : 1.0;
+    const double least = h.min_cells * scale;
+    std::printf("[ figures  ] %s: %s moves %d cells (%.0f frames ran in that time)\n", terminal, h.what, moved,
+                frames);
+    EXPECT_GE(moved, least) << h.what << ", " << frames << " frames";
+    EXPECT_LE(moved, h.max_cells) << h.what;
+    return moved;
+}
+
+bool installed(const char* tool) { return run({"sh", "-c", std::string("command -v ") + tool}, ""); }
+
+bool tools_missing() {
+    for (const char* tool : {"Xvfb", "xterm", "xdotool", "xset"})
+        if (!installed(tool)) return true;
+    return false;
+}
+
+#define SKIP_WITHOUT_X(server)                                                         \
+    if (tools_missing()) GTEST_SKIP() << "Xvfb, xterm, xdotool or xset not installed"; \
+    if ((server).display().empty()) GTEST_SKIP() << "Xvfb could not start here"
+
+// Taps and holds in the track's window move it as the table says; the same
+// hold in the other window moves only the other track.
+void expect_exact_holds(const char* terminal, TrackWindow& game, TrackWindow& other, const std::string& display) {
+    const auto game_frame = game.wait_frame();
+    const auto other_frame = other.wait_frame();
+    ASSERT_TRUE(game_frame && other_frame) << "the tracks did not start";
+    for (const Hold& h : {tap, hold_300ms, hold_1s}) expect_moves(terminal, game, display, game_frame->window, h);
+    const int before = game.settled_cell();
+    expect_moves("the other window", other, display, other_frame->window, hold_300ms);
+    EXPECT_EQ(game.settled_cell(), before) << "a key typed into another window moved the track";
+}
+
+TEST(X11Window, XtermHoldsAreExactAndOnlyItsOwnKeysCount) {
+    XServer x;
+    SKIP_WITHOUT_X(x);
+    TrackWindow game(Terminal::xterm, x.display(), x.display());
+    TrackWindow other(Terminal::xterm, x.display(), x.display());
+    ASSERT_EQ(game.wait_frame().value_or(Frame{}).source, "x11");
+    expect_exact_holds("xterm", game, other, x.display());
+    EXPECT_EQ(game.wait_frame().value_or(Frame{}).source, "x11");
+}
+
+// Kitty reports releases itself: its protocol stays the key source.
+TEST(X11Window, KittyHoldsStayExact) {
+    XServer x;
+    SKIP_WITHOUT_X(x);
+    if (!installed("kitty")) GTEST_SKIP() << "kitty not installed";
+    TrackWindow game(Terminal::kitty, x.display(), x.display());
+    TrackWindow other(Terminal::xterm, x.display(), x.display());
+    if (!game.wait_frame(60s)) GTEST_SKIP() << "kitty could not start on Xvfb here";
+    ASSERT_EQ(game.wait_frame().value_or(Frame{}).source, "kitty");
+    expect_exact_holds("kitty", game, other, x.display());
+}
+
+TEST(X11Window, AnXServerThatDoesNotSeeTheKeysLeavesTheEstimate) {
+    XServer x, idle;
+    SKIP_WITHOUT_X(x);
+    SKIP_WITHOUT_X(idle);
+    TrackWindow game(Terminal::xterm, x.display(), idle.display());
+    const auto first = game.wait_frame();
+    ASSERT_TRUE(first) << "the track did not start";
+    // Today's estimate: a tap moves one to three cells, a hold stalls until the
+    // first auto-repeat (660 ms), then runs.
+    for (const Hold& h : {Hold{"tap", tap.keys, 0, 1, 4}, Hold{"300 ms", hold_300ms.keys, 300, 1, 6},
+                          Hold{"1 s", hold_1s.keys, 1000, 15, 60}})
+        expect_moves("xterm, keys unseen by X", game, x.display(), first->window, h);
+    EXPECT_EQ(game.wait_frame().value_or(Frame{}).source, "estimate");
+}
+
+TEST(X11Window, AnXServerThatGoesAwayLeavesTheEstimate) {
+    XServer x, other;
+    SKIP_WITHOUT_X(x);
+    SKIP_WITHOUT_X(other);
+    TrackWindow game(Terminal::xterm, x.display(), other.display());
+    const auto first = game.wait_frame();
+    ASSERT_TRUE(first) << "the track did not start";
+    expect_moves("xterm, X server still there", game, x.display(), first->window, Hold{"tap", tap.keys, 0, 1, 4});
+    other.end();
+    expect_moves("xterm, X server gone", game, x.display(), first->window, Hold{"1 s", hold_1s.keys, 1000, 15, 60});
+    EXPECT_EQ(game.wait_frame().value_or(Frame{}).source, "estimate");
+}
+
+}  // namespace
