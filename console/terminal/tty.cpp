@@ -212,7 +212,8 @@ void tty_line(bool utf8) {
     else
         line.c_iflag &= ~static_cast<tcflag_t>(IUTF8);
     line.c_oflag |= OPOST | ONLCR;
-    line.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG;
+    // Control keys echo as ^[ and the like, never as themselves.
+    line.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ECHOCTL | ISIG;
     set_modes(line);
 }
 
