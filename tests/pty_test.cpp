@@ -18,7 +18,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -533,10 +535,12 @@ void leave_through_the_exit_entry(PtyGame& game) {
 
 TEST(PtyGame, ASaveThatCannotBeWrittenShowsTheCodeAndKeepsTheOldFile) {
     const auto no_file_growth = [] {
+        if (std::FILE* old = std::fopen("userdata.tmp", "w")) {
+            std::fputs("baafaaa", old);
+            std::fclose(old);
+        }
         const rlimit none{0, 0};
         setrlimit(RLIMIT_FSIZE, &none);
-        std::FILE* old = std::fopen("userdata.tmp", "w");  // made before the limit counts
-        if (old) std::fclose(old);
     };
     PtyGame game(PtyGame::legacy, run_first(no_file_growth));
     ASSERT_TRUE(game.wait_for("用户协议确认", 8000ms));
@@ -551,7 +555,8 @@ TEST(PtyGame, ASaveThatCannotBeWrittenShowsTheCodeAndKeepsTheOldFile) {
     EXPECT_EQ(game.wait_exit(8000ms), 0);
     game.expect_handed_back();
     const std::filesystem::path dir = game.dir();
-    EXPECT_EQ(std::filesystem::file_size(dir / "userdata.tmp"), 0u);
+    std::ifstream old_save(dir / "userdata.tmp");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old_save), {}), "baafaaa");
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) files += entry.path().filename() != "game";
     EXPECT_EQ(files, 1) << "a temporary file was left";
