@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -18,14 +19,24 @@
 
 namespace {
 
-std::string scratch_dir() {
-    // tmpfs when there is one: the save's fsync costs nothing there.
-    char dir_template[] = "/dev/shm/gulu-fuzz-XXXXXX";
-    if (const char* made = ::mkdtemp(dir_template)) return made;
-    char fallback[] = "/tmp/gulu-fuzz-XXXXXX";
-    if (const char* made = ::mkdtemp(fallback)) return made;
-    std::abort();
-}
+// A folder of its own, removed when the run ends.
+class ScratchDir {
+public:
+    ScratchDir() {
+        // tmpfs when there is one: the save's fsync costs nothing there.
+        char dir_template[] = "/dev/shm/gulu-fuzz-XXXXXX";
+        char fallback[] = "/tmp/gulu-fuzz-XXXXXX";
+        const char* made = ::mkdtemp(dir_template);
+        if (!made) made = ::mkdtemp(fallback);
+        if (!made) std::abort();
+        path_ = made;
+    }
+    ~ScratchDir() { std::filesystem::remove_all(path_); }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 int entries(const std::string& dir) {
     int n = 0;
@@ -39,7 +50,8 @@ int entries(const std::string& dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string dir = scratch_dir();
+    static const ScratchDir scratch;
+    static const std::string& dir = scratch.path();
     static const std::string save = dir + "/userdata.tmp";
     const std::string_view typed(reinterpret_cast<const char*>(data), size);
 
