@@ -6,12 +6,14 @@ BUILD       ?= build
 BUILD_SAN   ?= build-sanitize
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 PLAY_PKGS   := g++ cmake make libtinfo-dev
-TEST_PKGS   := $(PLAY_PKGS) libgtest-dev libvterm-dev pkg-config python3 xvfb xterm xdotool x11-xserver-utils kitty
+TEST_PKGS   := $(PLAY_PKGS) libgtest-dev libvterm-dev pkg-config python3 xvfb xterm xdotool x11-xserver-utils kitty \
+               clang-14 libclang-rt-14-dev
 WEB_BUILD   ?= build-web
 WEB_PKGS    := cmake make emscripten chromium fonts-noto-cjk
 WEB_NODE    := console/web/node_modules/.package-lock.json
+FUZZ_SECONDS ?= 60
 
-.PHONY: play test build deps-play deps-test clean web test-web deps-web
+.PHONY: play test build deps-play deps-test clean web test-web deps-web fuzz fuzz-smoke
 
 play: deps-play
 	cmake -S . -B $(BUILD) -DBUILD_TESTING=OFF
@@ -25,7 +27,15 @@ test: deps-test
 	cmake -S . -B $(BUILD_SAN) -DBUILD_TESTING=ON -DCMAKE_BUILD_TYPE=Sanitize
 	cmake --build $(BUILD_SAN) -j $(JOBS)
 	cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS) -LE bench
+	$(MAKE) fuzz-smoke
 	$(MAKE) test-web
+
+# Each fuzz target for FUZZ_SECONDS (fuzz/Makefile), or a few seconds each in `make test`.
+fuzz: deps-test
+	$(MAKE) -C fuzz run FUZZ_SECONDS=$(FUZZ_SECONDS)
+
+fuzz-smoke:
+	$(MAKE) -C fuzz run FUZZ_SECONDS=3
 
 # The browser build in dist/web/ (Emscripten; the page's packages from npm).
 web: deps-web $(WEB_NODE)
@@ -50,4 +60,4 @@ deps-web:
 	@./tools/install-packages $(WEB_PKGS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(WEB_BUILD) dist/web
+	rm -rf $(BUILD) $(BUILD_SAN) $(WEB_BUILD) build-fuzz dist/web

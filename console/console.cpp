@@ -121,8 +121,9 @@ bool next_token(std::string* token) {
             return false;
         }
         // The typed line was echoed where the cursor stood, then Enter.
-        for (std::size_t pos = 0, n = 0; pos < line->size(); pos += n) {
-            const char32_t c = utf8_decode(*line, pos, &n);
+        const std::string shown = shown_as_typed(*line);
+        for (std::size_t pos = 0, n = 0; pos < shown.size(); pos += n) {
+            const char32_t c = utf8_decode(shown, pos, &n);
             l.model.put(c, console_columns(c));
         }
         l.model.new_line();

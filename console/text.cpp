@@ -68,4 +68,21 @@ int text_columns(std::string_view utf8) {
     return columns;
 }
 
+std::string shown_as_typed(std::string_view utf8) {
+    std::string shown;
+    shown.reserve(utf8.size());
+    for (std::size_t pos = 0, n = 0; pos < utf8.size(); pos += n) {
+        const char32_t c = utf8_decode(utf8, pos, &n);
+        if (c < 0x20 || c == 0x7F) {
+            shown += '^';
+            shown += static_cast<char>(c ^ 0x40);
+        } else if ((c >= 0x80 && c < 0xA0) || c == 0xFFFD) {
+            shown += '?';
+        } else {
+            shown.append(utf8, pos, n);
+        }
+    }
+    return shown;
+}
+
 }  // namespace gulu

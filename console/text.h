@@ -26,6 +26,11 @@ inline int gbk_bytes(char32_t c) { return c < 0x80 ? 1 : 2; }
 // Fullwidth are two; ambiguous signs such as × and √ are one).
 int terminal_columns(char32_t c);
 
+// A typed line as the screen shows it: control characters in caret notation
+// (ESC as "^[", DEL as "^?"), C1 controls and broken UTF-8 as '?'. Nothing
+// typed can drive the terminal.
+std::string shown_as_typed(std::string_view utf8);
+
 // Sum of console_columns over a UTF-8 text.
 int text_columns(std::string_view utf8);
 

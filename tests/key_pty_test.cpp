@@ -204,6 +204,35 @@ TEST(TerminalKeys, PauseWaitsForAKeyAndTheBoxClosesOnEnterSpaceOrEscape) {
     }
 }
 
+// Answers piped on standard input: a 16 MB line is read whole but kept and
+// echoed only up to the terminal's own line limit.
+TEST(TerminalAnswers, AHugePipedLineIsCutAndItsEchoStaysSmall) {
+    Terminal terminal(legacy_replies);
+    int answers[2];
+    ASSERT_EQ(pipe(answers), 0);
+    const int saved_stdin = dup(STDIN_FILENO);
+    dup2(answers[0], STDIN_FILENO);
+    close(answers[0]);
+    std::thread typist([fd = answers[1]] {
+        const std::string typed = std::string(16 << 20, '7') + "\n42\n";
+        write_all(fd, typed.data(), typed.size());
+        close(fd);
+    });
+    {
+        TerminalBackend backend({terminal.fds().keys, terminal.fds().screen, false}, "");
+        ASSERT_TRUE(backend.start());
+        install_backend(&backend, backend.columns(), backend.rows());
+        EXPECT_EQ(read_word().size(), 4096u);
+        EXPECT_EQ(read_int(), 42);
+        install_backend(nullptr, 80, 24);
+        backend.shutdown();
+    }
+    typist.join();
+    dup2(saved_stdin, STDIN_FILENO);
+    close(saved_stdin);
+    EXPECT_LT(terminal.drawn().size(), 64u << 10);
+}
+
 TEST(TerminalOutput, OneWritePerChangedFrameAndNoneForAnUnchangedOne) {
     Terminal terminal(legacy_replies);
     Installed game(terminal);

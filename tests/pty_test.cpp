@@ -11,9 +11,16 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,8 +34,8 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr int columns = 100;
-constexpr int rows = 30;
+constexpr int default_columns = 100;
+constexpr int default_rows = 30;
 constexpr auto typing_pause = 100ms;  // a player reads the prompt before typing
 const std::string before_start = "player@host:~$ ";
 
@@ -44,13 +51,38 @@ termios fresh_modes() {
     return modes;
 }
 
+struct Options {
+    std::string piped_answers;             // standard input is a pipe holding these
+    std::function<void()> in_child;        // runs in the game's process before it starts
+    int columns = default_columns;
+    int rows = default_rows;
+    bool answers_device_query = true;
+};
+
+Options piped(const std::string& answers) {
+    Options options;
+    options.piped_answers = answers;
+    return options;
+}
+
+Options run_first(std::function<void()> in_child) {
+    Options options;
+    options.in_child = std::move(in_child);
+    return options;
+}
+
 class PtyGame {
 public:
     enum Keyboard { kitty, legacy };
 
     // With `piped_answers`, standard input is a pipe holding the typed answers.
     explicit PtyGame(Keyboard keyboard, const std::string& piped_answers = "")
-        : kitty_(keyboard == kitty), piped_(!piped_answers.empty()) {
+        : PtyGame(keyboard, piped(piped_answers)) {}
+
+    PtyGame(Keyboard keyboard, const Options& options)
+        : kitty_(keyboard == kitty), piped_(!options.piped_answers.empty()), columns(options.columns),
+          rows(options.rows), answers_device_query_(options.answers_device_query) {
+        const std::string& piped_answers = options.piped_answers;
         char dir_template[] = "/tmp/gulu-pty-XXXXXX";
         dir_ = ::mkdtemp(dir_template);
         vt_ = vterm_new(rows, columns);
@@ -65,7 +97,7 @@ public:
         vterm_input_write(vt_, before_start.data(), before_start.size());
 
         modes_before_ = fresh_modes();
-        winsize size{rows, columns, 0, 0};
+        winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
         termios modes = modes_before_;
         int answers[2] = {-1, -1};
         if (piped_ && pipe(answers) != 0) return;
@@ -81,6 +113,7 @@ public:
             setenv("LANG", "C.UTF-8", 1);
             unsetenv("LC_ALL");
             unsetenv("DISPLAY");
+            if (options.in_child) options.in_child();
             execl(GULU_BINARY, GULU_BINARY, static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -142,6 +175,52 @@ public:
 
     void send(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
 
+    // The window takes a new size: the game gets SIGWINCH.
+    void resize(int new_columns, int new_rows) {
+        columns = new_columns;
+        rows = new_rows;
+        vterm_set_size(vt_, rows, columns);
+        winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
+        ioctl(master_, TIOCSWINSZ, &size);
+    }
+
+    // The terminal forgets what the game drew (as the screen of a shell run
+    // in between, or a terminal that clears its alternate screen).
+    void forget_screen() {
+        const std::string wipe = "\x1b[2J";
+        vterm_input_write(vt_, wipe.data(), wipe.size());
+    }
+
+    // Sent as the game pops its keyboard flags: key reports still on their way.
+    void on_pop(const std::string& bytes) { on_pop_ = bytes; }
+
+    // Waits until the game stops (Ctrl+Z); false if it does not.
+    bool wait_stopped(std::chrono::milliseconds limit = 3000ms) {
+        int status = 0;
+        const auto end = Clock::now() + limit;
+        while (Clock::now() < end) {
+            if (waitpid(pid_, &status, WNOHANG | WUNTRACED) == pid_) return WIFSTOPPED(status);
+            pump(10);
+        }
+        return false;
+    }
+
+    // What the shell would read next from the terminal once the game is
+    // stopped or gone (a line end is typed to finish the line).
+    std::string left_for_the_shell() {
+        const int slave = ::open(ptsname(master_), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (slave < 0) return "<no terminal>";
+        send("\n");
+        settle(100ms);
+        std::string left;
+        char buffer[512];
+        for (ssize_t n; (n = read(slave, buffer, sizeof buffer)) > 0;) left.append(buffer, static_cast<std::size_t>(n));
+        close(slave);
+        return left;
+    }
+
+    const std::string& log() const { return log_; }
+
     // A key tap as this terminal sends it (code: the unshifted character).
     void tap(char32_t code) {
         if (kitty_depth_ > 0) {
@@ -174,6 +253,7 @@ public:
     }
 
     pid_t pid() const { return pid_; }
+    const std::string& dir() const { return dir_; }
 
     std::string screen() const {
         std::string text(16 * rows * columns, '\0');
@@ -239,14 +319,21 @@ private:
             if (log_[end] == 'u' && kitty_) {
                 if (body == "?") send("\x1b[?" + std::to_string(kitty_depth_ > 0 ? 11 : 0) + "u");
                 if (body[0] == '>') ++kitty_depth_;
-                if (body[0] == '<') --kitty_depth_;
+                if (body[0] == '<') {
+                    --kitty_depth_;
+                    send(std::exchange(on_pop_, std::string()));
+                }
             }
             scanned_ = end + 1;
         }
     }
 
     static void on_reply(const char* s, std::size_t len, void* user) {
-        static_cast<PtyGame*>(user)->send(std::string(s, len));
+        auto* game = static_cast<PtyGame*>(user);
+        const std::string reply(s, len);
+        if (!game->answers_device_query_ && reply.size() > 3 && reply.rfind("\x1b[?", 0) == 0 && reply.back() == 'c')
+            return;
+        game->send(reply);
     }
 
     static int on_property(VTermProp prop, VTermValue* val, void* user) {
@@ -258,6 +345,10 @@ private:
 
     bool kitty_;
     bool piped_;
+    int columns;
+    int rows;
+    bool answers_device_query_;
+    std::string on_pop_;
     std::string dir_;
     VTerm* vt_;
     VTermScreen* screen_;
@@ -384,6 +475,212 @@ TEST(PtyGame, WithoutATerminalItSaysSoAndEndsWithOne) {
     EXPECT_NE(said.find("this game needs a terminal"), std::string::npos);
     EXPECT_NE(said.find("终端"), std::string::npos);
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
+}
+
+void no_core_files() {
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+}
+
+TEST(PtyGame, EverySignalThatEndsTheGameHandsTheTerminalBack) {
+    for (int sig : {SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS, SIGRTMIN + 2}) {
+        PtyGame game(PtyGame::kitty, run_first(no_core_files));
+        ASSERT_TRUE(game.wait_for("用户协议")) << sig;
+        game.settle(100ms);
+        kill(game.pid(), sig);
+        EXPECT_EQ(game.wait_exit(), -sig) << sig;
+        game.expect_handed_back();
+    }
+}
+
+TEST(PtyGame, AWriteErrorSignalDoesNotEndTheGame) {
+    for (int sig : {SIGPIPE, SIGXFSZ}) {
+        PtyGame game(PtyGame::legacy);
+        ASSERT_TRUE(game.wait_for("用户协议"));
+        kill(game.pid(), sig);
+        EXPECT_TRUE(game.wait_for("用户协议确认", 6000ms)) << sig;
+        kill(game.pid(), SIGTERM);
+        EXPECT_EQ(game.wait_exit(), -SIGTERM);
+    }
+}
+
+// A second signal while the first one is giving the terminal back (here the
+// terminal is slow to answer the fence after the flags are popped) must not
+// cut the restore short.
+TEST(PtyGame, ASecondSignalDuringTheRestoreWaitsForIt) {
+    Options options;
+    options.answers_device_query = false;
+    PtyGame game(PtyGame::kitty, options);
+    ASSERT_TRUE(game.wait_for("用户协议", 8000ms));
+    game.settle(100ms);
+    kill(game.pid(), SIGTERM);
+    std::this_thread::sleep_for(50ms);
+    kill(game.pid(), SIGINT);
+    const int status = game.wait_exit();
+    EXPECT_TRUE(status == -SIGTERM || status == -SIGINT) << status;
+    game.expect_handed_back();
+}
+
+// The exit entry of the main menu, from the difficulty prompt on.
+void leave_through_the_exit_entry(PtyGame& game) {
+    ASSERT_TRUE(game.wait_for("第一章节", 3000ms));
+    for (const char* box : {"第二章节", "进入设置页面", "查看成就", "进入商店", "退出游戏"}) {
+        game.settle(150ms);
+        game.tap('d');
+        ASSERT_TRUE(game.wait_for(box, 3000ms)) << box;
+    }
+    game.settle(150ms);
+    game.tap('a');
+}
+
+TEST(PtyGame, ASaveThatCannotBeWrittenShowsTheCodeAndKeepsTheOldFile) {
+    const auto no_file_growth = [] {
+        if (std::FILE* old = std::fopen("userdata.tmp", "w")) {
+            std::fputs("baafaaa", old);
+            std::fclose(old);
+        }
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_FSIZE, &none);
+    };
+    PtyGame game(PtyGame::legacy, run_first(no_file_growth));
+    ASSERT_TRUE(game.wait_for("用户协议确认", 8000ms));
+    game.settle(typing_pause);
+    game.tap('\r');
+    ASSERT_TRUE(game.wait_for("请输入您的读档码"));
+    game.type_line("daafaaa");
+    ASSERT_TRUE(game.wait_for("3.困难模式", 3000ms));
+    game.type_line("3");
+    leave_through_the_exit_entry(game);
+    ASSERT_TRUE(game.wait_for("存档失败,请记下读档码:daafaaa", 20000ms));
+    EXPECT_EQ(game.wait_exit(8000ms), 0);
+    game.expect_handed_back();
+    const std::filesystem::path dir = game.dir();
+    std::ifstream old_save(dir / "userdata.tmp");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old_save), {}), "baafaaa");
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) files += entry.path().filename() != "game";
+    EXPECT_EQ(files, 1) << "a temporary file was left";
+}
+
+TEST(PtyGame, ANonBlockingStandardInputStillWaitsForTheAnswers) {
+    const auto non_blocking = [] { fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK); };
+    for (auto keyboard : {PtyGame::kitty, PtyGame::legacy}) {
+        PtyGame game(keyboard, run_first(non_blocking));
+        play_to_the_level_prompt_and_leave(game);
+        game.expect_handed_back();
+    }
+}
+
+TEST(PtyGame, CtrlZAtATypedPromptAndFgDrawTheScreenAgain) {
+    PtyGame game(PtyGame::legacy);
+    ASSERT_TRUE(game.wait_for("用户协议确认", 8000ms));
+    game.settle(typing_pause);
+    game.tap('\r');
+    ASSERT_TRUE(game.wait_for("请输入您的读档码"));
+    game.settle(typing_pause);
+    game.send("\x1a");
+    ASSERT_TRUE(game.wait_stopped());
+    game.settle(50ms);
+    game.expect_handed_back();
+    game.forget_screen();
+    kill(game.pid(), SIGCONT);
+    EXPECT_TRUE(game.wait_for("请输入您的读档码", 3000ms)) << game.screen();
+    game.type_line("aaafaaa");
+    EXPECT_TRUE(game.wait_for("读档成功!"));
+    kill(game.pid(), SIGTERM);
+    EXPECT_EQ(game.wait_exit(), -SIGTERM);
+}
+
+// Kitty sends the release of Ctrl+Z after the press; when it is still on its
+// way as the flags are popped, it must not end up typed into the shell.
+TEST(PtyGame, CtrlZUnderKittyFlagsLeavesNoKeyReportsForTheShell) {
+    PtyGame game(PtyGame::kitty);
+    ASSERT_TRUE(game.wait_for("用户协议"));
+    game.settle(100ms);
+    game.on_pop("\x1b[122;5:3u");
+    game.send("\x1b[122;5u");
+    ASSERT_TRUE(game.wait_stopped());
+    game.settle(50ms);
+    game.expect_handed_back();
+    EXPECT_EQ(game.left_for_the_shell(), "\n");
+    kill(game.pid(), SIGCONT);
+    EXPECT_TRUE(game.wait_for("用户协议"));
+    kill(game.pid(), SIGTERM);
+    EXPECT_EQ(game.wait_exit(), -SIGTERM);
+}
+
+TEST(PtyGame, LeavingUnderKittyFlagsLeavesNoKeyReportsForTheShell) {
+    PtyGame game(PtyGame::kitty);
+    ASSERT_TRUE(game.wait_for("用户协议"));
+    game.settle(100ms);
+    game.on_pop("\x1b[99;5:3u");
+    game.send("\x1b[99;5u");  // Ctrl+C
+    EXPECT_EQ(game.wait_exit(), -SIGINT);
+    game.expect_handed_back();
+    EXPECT_EQ(game.left_for_the_shell(), "\n");
+}
+
+TEST(PtyGame, PipedAnswersCannotDriveTheTerminal) {
+    PtyGame game(PtyGame::legacy, "\033]2;X\007\033[?1049laaafaaa\n3\n0\n");
+    ASSERT_TRUE(game.wait_for("用户协议确认", 8000ms));
+    game.settle(typing_pause);
+    game.tap('\r');
+    ASSERT_TRUE(game.wait_for("第一章节", 3000ms));
+    // The load page clears right after the answer, before any frame shows its
+    // echo; what matters is that none of it reaches the terminal raw.
+    game.tap('a');
+    EXPECT_EQ(game.wait_exit(), 0);
+    EXPECT_EQ(game.log().find("\033]2;X"), std::string::npos);
+    const std::string leave = "\x1b[?1049l";
+    EXPECT_EQ(game.log().find(leave), game.log().rfind(leave)) << "left the alternate screen early";
+    game.expect_handed_back();
+}
+
+TEST(PtyGame, WithoutVtSequencesItSaysSoAndEndsWithOne) {
+    const char* const names[] = {"dumb", "", nullptr};
+    for (const char* name : names) {
+        PtyGame game(PtyGame::legacy, run_first([name] {
+                         if (name) setenv("TERM", name, 1);
+                         else unsetenv("TERM");
+                     }));
+        EXPECT_EQ(game.wait_exit(), 1) << (name ? name : "no TERM");
+        EXPECT_NE(game.log().find("this game needs a terminal that understands VT sequences"), std::string::npos);
+        EXPECT_EQ(game.log().find("\x1b"), std::string::npos) << "sent an escape sequence";
+    }
+}
+
+TEST(PtyGame, ASmallWindowIsToldOnceAndTheGameGoesOnWhenItGrowsOrOnEnter) {
+    for (bool grow : {true, false}) {
+        Options options;
+        options.columns = 80;
+        options.rows = 24;
+        PtyGame game(PtyGame::legacy, options);
+        ASSERT_TRUE(game.wait_for("the game needs 84x"));
+        EXPECT_TRUE(game.wait_for("The window is 80x24"));
+        game.settle(300ms);
+        EXPECT_EQ(game.screen().find("用户协议"), std::string::npos) << "went on by itself";
+        if (grow) {
+            game.resize(90, 28);
+            game.settle(200ms);
+            game.resize(100, 30);
+        } else {
+            game.tap('\r');
+        }
+        EXPECT_TRUE(game.wait_for("用户协议"));
+        EXPECT_EQ(game.screen().find("the game needs"), std::string::npos);
+        kill(game.pid(), SIGTERM);
+        EXPECT_EQ(game.wait_exit(), -SIGTERM);
+    }
+}
+
+TEST(PtyGame, ANewWindowSizeRepaintsTheScreen) {
+    PtyGame game(PtyGame::legacy);
+    ASSERT_TRUE(game.wait_for("用户协议确认", 8000ms));
+    game.forget_screen();
+    game.resize(110, 32);
+    EXPECT_TRUE(game.wait_for("用户协议确认", 2000ms));
+    kill(game.pid(), SIGTERM);
+    EXPECT_EQ(game.wait_exit(), -SIGTERM);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <vector>
 
 #include "console/launch_names.h"
@@ -16,7 +17,45 @@ namespace gulu::term {
 
 namespace {
 
-int running_children = 0;  // launched and not yet collected
+// Launched and not yet collected, for the SIGCHLD handler: only our own
+// children, never another part of the process's.
+constexpr int max_children = 64;
+volatile sig_atomic_t children[max_children];
+
+void collect_ended() {
+    for (int i = 0; i < max_children; ++i) {
+        const pid_t pid = children[i];
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == pid) children[i] = 0;
+    }
+}
+
+void on_child(int) {
+    const int saved_errno = errno;
+    collect_ended();
+    errno = saved_errno;
+}
+
+// Collected as they end: a launched program never lingers as a zombie while
+// the game waits for an answer. SA_RESTART keeps reads and writes going.
+void collect_as_they_end() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = on_child;
+    action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+    sigaction(SIGCHLD, &action, nullptr);
+}
+
+void remember(pid_t pid) {
+    for (int i = 0; i < max_children; ++i)
+        if (children[i] == 0) {
+            children[i] = pid;
+            return;
+        }
+    waitpid(pid, nullptr, 0);  // more than we keep track of: wait for it now
+}
 
 bool ends_with(const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
@@ -43,10 +82,17 @@ void spawn_detached(const std::vector<std::string>& args, bool search_path) {
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
+    collect_as_they_end();
+    // The handler must not see the child before it is remembered.
+    sigset_t child, previous;
+    sigemptyset(&child);
+    sigaddset(&child, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &child, &previous);
     pid_t pid;
     const int failed = search_path ? posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ)
                                    : posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
-    if (!failed) ++running_children;
+    if (!failed) remember(pid);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
 }
@@ -64,7 +110,12 @@ void launch_detached(const std::string& game_path) {
 }
 
 void reap_children() {
-    while (running_children > 0 && waitpid(-1, nullptr, WNOHANG) > 0) --running_children;
+    sigset_t child, previous;
+    sigemptyset(&child);
+    sigaddset(&child, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &child, &previous);
+    collect_ended();
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 }  // namespace gulu::term

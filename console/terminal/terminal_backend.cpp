@@ -12,6 +12,8 @@
 #include <ctime>
 #include <utility>
 
+#include "console/console.h"
+#include "console/text.h"
 #include "debug_log.h"
 #include "desktop.h"
 #include "message_box.h"
@@ -50,15 +52,30 @@ TerminalBackend::TerminalBackend(const TtyFds& fds, const std::string& charset)
       charset_(charset),
       writer_(terminal_traits(fds.screen)),
       decoder_(charset.empty() ? KeyText::utf8 : KeyText::gb) {
+    read_window_size();
     if (debug_logging()) {
         const char* name = std::getenv("TERM");
         debug_log(std::string("TERM=") + (name ? name : "(unset)"));
         debug_log("charset: " + (charset.empty() ? std::string("UTF-8") : charset));
     }
+}
+
+void TerminalBackend::read_window_size() {
     winsize size{};
     if (ioctl(fds_.screen, TIOCGWINSZ, &size) == 0 || ioctl(fds_.keys, TIOCGWINSZ, &size) == 0) {
         if (size.ws_col > 0) columns_ = size.ws_col;
         if (size.ws_row > 0) rows_ = size.ws_row;
+    }
+}
+
+bool TerminalBackend::wait_for_room(int columns, int rows) {
+    flush();
+    drop_input();
+    for (;;) {
+        read_window_size();
+        if (columns_ >= columns && rows_ >= rows) return true;
+        for (const KeyEvent& e : pump(200))
+            if (e.action == KeyAction::press && e.key == key_enter) return false;
     }
 }
 
@@ -127,7 +144,8 @@ void TerminalBackend::update_sequences() {
     if (!line_mode_) enter += pushed_ ? push_kitty_flags : keypad_application;
     const std::string leave = std::string(sync_end) + std::string(pushed_ ? pop_kitty_flags : "") +
                               std::string(keypad_normal) + "\x1b[0m\x1b[?25h" + std::string(main_screen);
-    tty_set_sequences(enter, leave);
+    // Key reports still on their way when the flags are popped must not reach the shell.
+    tty_set_sequences(enter, leave, pushed_);
 }
 
 void TerminalBackend::push_keyboard_flags() {
@@ -180,11 +198,16 @@ std::string TerminalBackend::read_available(int timeout_ms) {
     return bytes;
 }
 
-// Back from Ctrl+Z: the terminal was taken again; draw the window anew.
+// Back from Ctrl+Z (the terminal was taken again) or a new window size: draw
+// the window anew. At a typed prompt a new size waits for the answer, so the
+// line being typed stays where the terminal echoed it; Ctrl+Z there made the
+// terminal driver drop that line, so the prompt is drawn as it was.
 void TerminalBackend::redraw_if_resumed() {
-    if (!tty_take_resumed()) return;
-    keys_.release_all();
+    const bool resumed = tty_take_resumed();
+    if (!resumed && (line_mode_ || !tty_take_resized())) return;
+    if (resumed) keys_.release_all();
     repaint();
+    repainted_ = true;
 }
 
 std::vector<KeyEvent> TerminalBackend::pump(int timeout_ms) {
@@ -222,6 +245,7 @@ std::vector<KeyEvent> TerminalBackend::pump(int timeout_ms) {
         keys_.on_event(e, now);
         events.push_back(e);
     }
+    redraw_if_resumed();  // a signal may have cut the wait short
     return events;
 }
 
@@ -282,22 +306,19 @@ bool TerminalBackend::key_held(int vk) {
 std::optional<std::string> TerminalBackend::read_answer_line() {
     const int fd = fds_.answers_on_keys ? fds_.keys : STDIN_FILENO;
     for (;;) {
-        const std::size_t end = answers_.find('\n');
-        if (end != std::string::npos) {
-            std::string line = answers_.substr(0, end);
-            answers_.erase(0, end + 1);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            return line;
-        }
-        if (answers_ended_) {
-            if (answers_.empty()) return std::nullopt;
-            return std::exchange(answers_, std::string());
+        if (auto line = answers_.next_line()) return line;
+        if (answers_ended_) return answers_.rest();
+        // Waiting first: a descriptor left non-blocking answers EAGAIN, which
+        // is no end of input. A signal (Ctrl+Z and fg) wakes the wait.
+        if (!wait_readable(fd, -1)) {
+            redraw_if_resumed();
+            continue;
         }
         char buffer[4096];
         const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n > 0)
-            answers_.append(buffer, static_cast<std::size_t>(n));
-        else if (n == 0 || errno != EINTR)
+            answers_.feed({buffer, static_cast<std::size_t>(n)});
+        else if (n == 0 || (errno != EINTR && errno != EAGAIN))
             answers_ended_ = true;
     }
 }
@@ -346,15 +367,24 @@ void TerminalBackend::wait_any_key() {
 
 void TerminalBackend::message_box(std::string_view text, std::string_view caption, unsigned type) {
     flush();
-    writer_.append_raw(message_box_bytes(text, caption, type, screen_model().columns(), screen_model().rows()));
+    const std::string box = message_box_bytes(text, caption, type, screen_model().columns(), screen_model().rows());
+    writer_.append_raw(box);
     flush();
     writer_.invalidate();  // the box is over the window until it closes
     drop_input();
-    for (bool closed = false; !closed;)
+    repainted_ = false;
+    for (bool closed = false; !closed;) {
+        // The window drawn anew from the screen lacks the box: draw it again.
+        redraw_if_resumed();
+        if (std::exchange(repainted_, false)) {
+            writer_.append_raw(box);
+            flush();
+        }
         for (const KeyEvent& e : pump(-1))
             if (e.action == KeyAction::press &&
                 (e.key == key_enter || e.key == key_space || e.key == key_escape))
                 closed = true;
+    }
     repaint();
 }
 
@@ -364,10 +394,41 @@ void TerminalBackend::launch(const std::string& path) { launch_detached(path); }
 
 }  // namespace term
 
+namespace {
+
+// The game's widest screen line is 83 columns, and the console moves to the
+// next line once the last column is written: 84 keep every line whole. Its
+// tallest page fills 23 rows, with the caret on the 24th.
+constexpr int needed_columns = 84;
+constexpr int needed_rows = 24;
+
+// Said once before the first screen when the window is smaller than that;
+// true when the window was made big enough (the screen takes its new size).
+bool ask_for_room(term::TerminalBackend& backend) {
+    if (backend.columns() >= needed_columns && backend.rows() >= needed_rows) return false;
+    out << "窗口太小:游戏需要 " << needed_columns << "x" << needed_rows << " 的窗口,现在是 " << backend.columns()
+        << "x" << backend.rows() << "。" << std::endl
+        << "请放大窗口,或按回车键继续。" << std::endl
+        << "The window is " << backend.columns() << "x" << backend.rows() << "; the game needs " << needed_columns
+        << "x" << needed_rows << "." << std::endl
+        << "Make it bigger, or press Enter to go on." << std::flush;
+    const bool grown = backend.wait_for_room(needed_columns, needed_rows);
+    cls();
+    return grown;
+}
+
+}  // namespace
+
 int run_in_terminal(int (*game)()) {
     term::TtyFds fds;
     if (!term::open_terminal(&fds)) {
         std::fputs("咕噜闯关记需要在终端中运行 / this game needs a terminal\n", stderr);
+        return 1;
+    }
+    const char* name = std::getenv("TERM");
+    if (!name || !*name || std::string_view(name) == "dumb") {
+        std::fputs("咕噜闯关记需要能识别 VT 控制序列的终端 / this game needs a terminal that understands VT sequences\n",
+                   stderr);
         return 1;
     }
     term::TerminalBackend backend(fds, term::locale_charset());
@@ -376,6 +437,7 @@ int run_in_terminal(int (*game)()) {
         return 1;
     }
     install_backend(&backend, backend.columns(), backend.rows());
+    if (ask_for_room(backend)) install_backend(&backend, backend.columns(), backend.rows());
     const int status = game();
     install_backend(nullptr, backend.columns(), backend.rows());
     backend.shutdown();

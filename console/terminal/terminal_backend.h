@@ -10,6 +10,7 @@
 #include "console/vt_renderer.h"
 #include "key_decoder.h"
 #include "key_state.h"
+#include "line_reader.h"
 #include "tty.h"
 
 namespace gulu {
@@ -39,6 +40,9 @@ public:
     // Draws the whole window anew from the screen model (after something
     // else drew over it: a resume, a resize).
     void repaint();
+    // Waits until the window is at least this big (true) or Enter is
+    // pressed (false); the screen is redrawn meanwhile as usual.
+    bool wait_for_room(int columns, int rows);
 
     // What went to the terminal, for the benchmark.
     long writes() const { return writes_; }
@@ -68,6 +72,7 @@ private:
     // Sends what changed on the screen (and the raw sequences before it).
     void flush();
     void send(std::string bytes);
+    void read_window_size();
     // Writes the queries and reads until the device-attributes reply (or a
     // short timeout), throwing keys away; true if kitty flags were reported.
     bool ask_terminal(const std::string& queries);
@@ -97,9 +102,10 @@ private:
     bool line_mode_ = false;  // a typed answer is being read
     int columns_ = 80;
     int rows_ = 24;
-    std::string answers_;   // typed bytes read past the current line
+    LineReader answers_;    // typed lines read past the current one
     bool answers_ended_ = false;
     bool just_pumped_ = false;
+    bool repainted_ = false;  // the window was drawn anew (after Ctrl+Z or a resize)
     int idle_polls_ = 0;  // since the last Sleep
     long writes_ = 0;
     long bytes_written_ = 0;

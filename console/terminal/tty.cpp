@@ -1,11 +1,15 @@
 #include "tty.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,6 +24,11 @@ termios saved_modes;
 termios current_modes;
 volatile sig_atomic_t taken = 0;
 volatile sig_atomic_t resumed = 0;
+volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t drain_on_leave = 0;
+
+// How long leaving waits for the reply that fences off key reports in flight.
+constexpr int drain_bound_ms = 200;
 
 struct Bytes {
     char data[256];
@@ -33,15 +42,47 @@ void copy_bytes(Bytes* to, std::string_view from) {
     std::memcpy(to->data, from.data(), to->size);
 }
 
+std::int64_t monotonic_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Asks for the device attributes and reads and drops input up to the reply
+// (ESC [ ? ... c), or until the bound. Async-signal-safe.
+void drop_input_up_to_device_reply() {
+    write_all(screen_fd, "\x1b[c", 3);
+    const std::int64_t deadline = monotonic_ms() + drain_bound_ms;
+    enum { none, escape, csi, reply } state = none;
+    for (std::int64_t left = drain_bound_ms; left > 0; left = deadline - monotonic_ms()) {
+        if (!wait_readable(keys_fd, static_cast<int>(left))) continue;
+        char buffer[256];
+        const ssize_t n = read(keys_fd, buffer, sizeof buffer);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return;
+        for (ssize_t i = 0; i < n; ++i) {
+            const char c = buffer[i];
+            if (c == '\x1b') state = escape;
+            else if (state == escape) state = c == '[' ? csi : none;
+            else if (state == csi) state = c == '?' ? reply : none;
+            else if (state == reply && c == 'c') return;
+            else if (state == reply && !((c >= '0' && c <= '9') || c == ';')) state = none;
+        }
+    }
+}
+
 void give_back_now() {
     if (!taken) return;
     taken = 0;
     write_all(screen_fd, leave_bytes.data, leave_bytes.size);
+    if (drain_on_leave) drop_input_up_to_device_reply();
     tcsetattr(keys_fd, TCSANOW, &saved_modes);
 }
 
+// Runs with every other signal blocked (see install_handlers): a second
+// signal cannot interrupt the restore half way.
 void on_fatal_signal(int sig) {
     const int saved_errno = errno;
+    remove_unfinished_save();
     give_back_now();
     signal(sig, SIG_DFL);
     raise(sig);  // delivered as the handler returns: the default action
@@ -63,18 +104,32 @@ void on_suspend(int) {
     errno = saved_errno;
 }
 
+void on_resize(int) { resized = 1; }
+
 void give_back_at_exit() { give_back_now(); }
 
-constexpr int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// Every signal whose default action ends the process (the real-time ones too).
+constexpr int fatal_signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGSEGV, SIGABRT, SIGBUS,
+                                 SIGFPE,  SIGILL,  SIGALRM, SIGUSR1,   SIGUSR2, SIGXCPU, SIGVTALRM,
+                                 SIGPROF, SIGSYS,  SIGTRAP, SIGSTKFLT, SIGIO,   SIGPWR};
 
 void install_handlers() {
     struct sigaction action {};
-    sigemptyset(&action.sa_mask);
+    sigfillset(&action.sa_mask);
     action.sa_handler = on_fatal_signal;
     for (int sig : fatal_signals) sigaction(sig, &action, nullptr);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaction(sig, &action, nullptr);
     action.sa_handler = on_suspend;
     action.sa_flags = SA_RESTART;
     sigaction(SIGTSTP, &action, nullptr);
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = on_resize;
+    sigaction(SIGWINCH, &action, nullptr);
+    // A write error is reported by write(), not by ending the game.
+    action.sa_handler = SIG_IGN;
+    action.sa_flags = 0;
+    sigaction(SIGPIPE, &action, nullptr);
+    sigaction(SIGXFSZ, &action, nullptr);
     static bool at_exit_registered = false;
     if (!at_exit_registered) std::atexit(give_back_at_exit);
     at_exit_registered = true;
@@ -92,12 +147,23 @@ void write_all(int fd, const char* data, std::size_t size) {
         const ssize_t n = write(fd, data, size);
         if (n < 0) {
             if (errno == EINTR) continue;
-            if (errno == EAGAIN) continue;
+            if (errno == EAGAIN) {
+                pollfd p{fd, POLLOUT, 0};
+                poll(&p, 1, 100);
+                continue;
+            }
             return;
         }
         data += n;
         size -= static_cast<std::size_t>(n);
     }
+}
+
+bool wait_readable(int fd, int timeout_ms) {
+    pollfd p{fd, POLLIN, 0};
+    const int ready = poll(&p, 1, timeout_ms);
+    // Any other failure: let the read that follows report it.
+    return ready > 0 || (ready < 0 && errno != EINTR);
 }
 
 bool open_terminal(TtyFds* fds) {
@@ -146,16 +212,18 @@ void tty_line(bool utf8) {
     else
         line.c_iflag &= ~static_cast<tcflag_t>(IUTF8);
     line.c_oflag |= OPOST | ONLCR;
-    line.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG;
+    // Control keys echo as ^[ and the like, never as themselves.
+    line.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ECHOCTL | ISIG;
     set_modes(line);
 }
 
-void tty_set_sequences(std::string_view enter, std::string_view leave) {
+void tty_set_sequences(std::string_view enter, std::string_view leave, bool drain) {
     sigset_t all, previous;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &previous);
     copy_bytes(&enter_bytes, enter);
     copy_bytes(&leave_bytes, leave);
+    drain_on_leave = drain;
     sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
@@ -164,6 +232,12 @@ void tty_give_back() { give_back_now(); }
 bool tty_take_resumed() {
     if (!resumed) return false;
     resumed = 0;
+    return true;
+}
+
+bool tty_take_resized() {
+    if (!resized) return false;
+    resized = 0;
     return true;
 }
 

@@ -1,9 +1,10 @@
 // The terminal device: raw and line mode, and giving the terminal back as it
-// was on every way out (normal end, exit(), Ctrl+C, SIGTERM, SIGHUP, SIGQUIT,
-// a crash) and across Ctrl+Z. One terminal per process: the signal handlers
-// use the state kept here.
+// was on every way out (normal end, exit(), every signal that ends the
+// process, a crash) and across Ctrl+Z. One terminal per process: the signal
+// handlers use the state kept here.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace gulu::term {
@@ -20,6 +21,8 @@ struct TtyFds {
 bool open_terminal(TtyFds* fds);
 
 // Saves the terminal's modes and installs the handlers that give it back.
+// SIGPIPE and SIGXFSZ are ignored from then on: a failed write is an error
+// the caller sees, not the end of the game.
 bool tty_take(int keys_fd, int screen_fd);
 // Raw: no echo, no line editing, bytes as they come; the driver's Ctrl+C,
 // Ctrl+Z and Ctrl+backslash stay signals.
@@ -29,14 +32,27 @@ void tty_raw();
 void tty_line(bool utf8);
 // `leave` gives the screen back (caret, colours, keyboard flags, main
 // screen); `enter` takes it again after a suspend. Both are kept as bytes so
-// a signal handler can write them.
-void tty_set_sequences(std::string_view enter, std::string_view leave);
+// a signal handler can write them. With `drain`, leaving also asks for the
+// device attributes and drops what the terminal sends up to the reply (key
+// reports still on their way), so none of it reaches the shell.
+void tty_set_sequences(std::string_view enter, std::string_view leave, bool drain = false);
 // Writes `leave` and restores the saved modes; once only.
 void tty_give_back();
 // True once after the game came back from Ctrl+Z (the screen needs a redraw).
 bool tty_take_resumed();
+// True once after the window changed size.
+bool tty_take_resized();
 
-// write() until done or a real error. Async-signal-safe.
+// write() until done or a real error (waits while the descriptor is
+// non-blocking and full). Async-signal-safe.
 void write_all(int fd, const char* data, std::size_t size);
+
+// Waits until `fd` has input (or an error to read) or `timeout_ms` passed
+// (-1: no limit). False when interrupted by a signal or timed out.
+bool wait_readable(int fd, int timeout_ms);
+
+// Removes the temporary file of a save in progress (see replace_file.cpp).
+// Async-signal-safe; the fatal-signal handler calls it.
+void remove_unfinished_save();
 
 }  // namespace gulu::term
