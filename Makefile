@@ -11,7 +11,7 @@ PLAY_PKGS   := g++ cmake make
 DEB_PKGS    := $(PLAY_PKGS) dpkg-dev
 TEST_PKGS   := $(DEB_PKGS) ccache libgtest-dev libvterm-dev pkg-config python3 chromium \
                lintian desktop-file-utils groff man-db
-VERSION     := $(shell sed -n 's/^project(gulu VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+VERSION     := $(shell sed -n 's/^project.gulu VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 DEB         := dist/gulu_$(VERSION)-1_$(shell dpkg --print-architecture 2>/dev/null || echo amd64).deb
 
 .PHONY: play test test-native test-package test-sanitize deb build deps-play deps-test deps-deb clean
@@ -36,11 +36,11 @@ test-native:
 test-package: deb
 	./tests/package_test.sh $(DEB)
 
-# Once more under ASan and UBSan: the benchmarks and the page drawn in a
-# browser have run in the first pass already.
+# Once more under ASan and UBSan, a process per test suite; the benchmarks and
+# the page drawn in a browser have run in the first pass already.
 test-sanitize:
 	cmake -S . -B $(BUILD_SAN) -DBUILD_TESTING=ON -DCMAKE_BUILD_TYPE=Sanitize \
-		-DGULU_BENCHMARKS=OFF -DGULU_SKIP_SUITES=OfficialPage
+		-DGULU_BENCHMARKS=OFF -DGULU_TEST_PER_SUITE=ON -DGULU_SKIP_SUITES=OfficialPage
 	cmake --build $(BUILD_SAN) -j $(JOBS)
 	cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS)
 

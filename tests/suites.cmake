@@ -1,6 +1,7 @@
-# Read by ctest: registers one test per GoogleTest suite of GULU_TEST_BINARY.
-# A suite runs in one process: far fewer processes than one per test, which
-# matters most under the sanitizers.
+# Read by ctest: registers the GoogleTest tests of GULU_TEST_BINARY, one ctest
+# entry per test, or per suite when GULU_TEST_PER_SUITE is on (a suite then
+# runs in one process: far fewer processes, which matters most under the
+# sanitizers). Suites in GULU_SKIP_SUITES are left out.
 if(NOT EXISTS "${GULU_TEST_BINARY}")
   add_test(gulu_tests_not_built "${GULU_TEST_BINARY}")
   return()
@@ -12,15 +13,23 @@ if(NOT listed EQUAL 0)
   add_test(gulu_tests_list "${GULU_TEST_BINARY}" --gtest_list_tests)
   return()
 endif()
+
+function(gulu_register name filter)
+  add_test("${name}" "${GULU_TEST_BINARY}" "--gtest_filter=${filter}")
+  set_tests_properties("${name}" PROPERTIES TIMEOUT ${GULU_TEST_TIMEOUT})
+endfunction()
+
 string(REPLACE "\n" ";" lines "${listing}")
+set(skipped -1)
 foreach(line IN LISTS lines)
-  # Suite lines start in column 0 and end in '.', maybe with "  # TypeParam = ...".
   if(line MATCHES "^([^ ]+)\\.( .*)?$")
+    # "Suite." (maybe with "  # TypeParam = ..."), its tests on the lines below.
     set(suite "${CMAKE_MATCH_1}")
     list(FIND GULU_SKIP_SUITES "${suite}" skipped)  # (ctest reads this without policies: no IN_LIST)
-    if(skipped EQUAL -1)
-      add_test("${suite}" "${GULU_TEST_BINARY}" "--gtest_filter=${suite}.*")
-      set_tests_properties("${suite}" PROPERTIES TIMEOUT ${GULU_TEST_TIMEOUT})
+    if(skipped EQUAL -1 AND GULU_TEST_PER_SUITE)
+      gulu_register("${suite}" "${suite}.*")
     endif()
+  elseif(line MATCHES "^  ([^ ]+)" AND skipped EQUAL -1 AND NOT GULU_TEST_PER_SUITE)
+    gulu_register("${suite}.${CMAKE_MATCH_1}" "${suite}.${CMAKE_MATCH_1}")
   endif()
 endforeach()
