@@ -47,7 +47,7 @@ check "the man page renders without warnings" sh -c '
     "$root/fs/usr/share/man/man6/gulu.6.gz"
 if command -v lintian >/dev/null; then
     check "lintian finds no errors" sh -c '
-        lintian --fail-on error --suppress-tags-from-file /dev/null "$1" > "$2/lintian.txt" 2>&1; status=$?
+        lintian --fail-on error "$1" > "$2/lintian.txt" 2>&1; status=$?
         cat "$2/lintian.txt"; exit $status' - "$deb" "$root"
 else
     echo "lintian is not installed: the package was not linted"
