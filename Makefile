@@ -1,34 +1,68 @@
-# The two commands of the README: `make play` and `make test`.
-# Both install what is missing (Debian packages) when run as root, otherwise
-# they print the one apt-get line to run.
+# The two commands of the README: `make play` and `make test`; `make deb`,
+# `make windows` and `make web` build the Debian package, the Windows zip and
+# the browser build. They install what is missing (Debian packages) when run
+# as root, otherwise they print the one apt-get line to run.
+# Builds go through ccache when it is installed (see CMakeLists.txt).
 
 BUILD       ?= build
 BUILD_SAN   ?= build-sanitize
-JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
-PLAY_PKGS   := g++ cmake make libtinfo-dev
-TEST_PKGS   := $(PLAY_PKGS) libgtest-dev libvterm-dev pkg-config python3 xvfb xterm xdotool x11-xserver-utils kitty \
-               clang-14 libclang-rt-14-dev
+BUILD_DEB   ?= build-deb
+WIN_BUILD   ?= build-windows
 WEB_BUILD   ?= build-web
-WEB_PKGS    := cmake make emscripten chromium fonts-noto-cjk
-WEB_NODE    := console/web/node_modules/.package-lock.json
+JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 
-.PHONY: play test build deps-play deps-test clean web test-web deps-web fuzz fuzz-smoke
+PLAY_PKGS   := g++ cmake make libtinfo-dev
+DEB_PKGS    := $(PLAY_PKGS) dpkg-dev
+# The Windows build: cross-compiled, tested under wine in a private X server.
+WIN_PKGS    := cmake make mingw-w64 g++-mingw-w64-x86-64-posix zip wine wine64 libgtest-dev python3 \
+               xvfb xdotool x11-utils imagemagick fonts-wqy-microhei
+WEB_PKGS    := cmake make emscripten chromium fonts-noto-cjk
+# Everything `make test` needs, installed in one go.
+TEST_PKGS   := $(DEB_PKGS) ccache libgtest-dev libvterm-dev pkg-config python3 chromium \
+               lintian desktop-file-utils groff man-db \
+               xvfb xterm xdotool x11-xserver-utils kitty clang-14 libclang-rt-14-dev \
+               $(WIN_PKGS) $(WEB_PKGS)
+
+VERSION     := $(shell sed -n 's/^project.gulu VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+DEB         := dist/gulu_$(VERSION)-1_$(shell dpkg --print-architecture 2>/dev/null || echo amd64).deb
+WIN_NAME    := gulu-$(VERSION)-windows-x86_64
+WIN_CMAKE   := cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
+WEB_NODE    := console/web/node_modules/.package-lock.json
+
+.PHONY: play test test-native test-package test-sanitize fuzz fuzz-smoke deb windows test-windows web test-web \
+        deps-play deps-test deps-deb deps-windows deps-web clean
 
 play: deps-play
 	cmake -S . -B $(BUILD) -DBUILD_TESTING=OFF
 	cmake --build $(BUILD) -j $(JOBS) --target gulu
 	./$(BUILD)/gulu
 
+# Every test pass in turn; each is also a target of its own.
 test: deps-test
+	$(MAKE) test-native
+	$(MAKE) test-package
+	$(MAKE) test-sanitize
+	$(MAKE) fuzz-smoke
+	$(MAKE) test-windows
+	$(MAKE) test-web
+
+test-native:
 	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B $(BUILD_SAN) -DBUILD_TESTING=ON -DCMAKE_BUILD_TYPE=Sanitize
+
+# The package installed into a scratch root and run from there.
+test-package: deb
+	./tests/package_test.sh $(DEB)
+
+# Once more under ASan and UBSan, a process per test suite; the benchmarks and
+# the page drawn in a browser have run in the first pass already.
+test-sanitize:
+	cmake -S . -B $(BUILD_SAN) -DBUILD_TESTING=ON -DCMAKE_BUILD_TYPE=Sanitize \
+		-DGULU_BENCHMARKS=OFF -DGULU_TEST_PER_SUITE=ON -DGULU_SKIP_SUITES=OfficialPage
 	cmake --build $(BUILD_SAN) -j $(JOBS)
-	cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS) -LE bench
-	$(MAKE) fuzz-smoke
-	$(MAKE) test-web
+	cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS)
 
 # Each fuzz target for FUZZ_SECONDS (fuzz/Makefile), or a few seconds each in `make test`.
 fuzz: deps-test
@@ -36,6 +70,24 @@ fuzz: deps-test
 
 fuzz-smoke:
 	$(MAKE) -C fuzz run FUZZ_SECONDS=3
+
+deb: deps-deb
+	./tools/make-deb $(BUILD_DEB)
+
+# gulu.exe with the page and the scripts beside it, zipped for players.
+windows: deps-windows
+	$(WIN_CMAKE)
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target gulu
+	rm -rf $(WIN_BUILD)/zip dist/$(WIN_NAME).zip
+	cmake --install $(WIN_BUILD) --prefix $(WIN_BUILD)/zip/$(WIN_NAME) --strip
+	cd $(WIN_BUILD)/zip && zip -qr $(CURDIR)/dist/$(WIN_NAME).zip $(WIN_NAME)
+	@echo "dist/$(WIN_NAME).zip"
+
+# The virtual-console suite under wine, then the real gulu.exe in a wine console.
+test-windows: deps-windows
+	$(WIN_CMAKE) -DBUILD_TESTING=ON
+	cmake --build $(WIN_BUILD) -j $(JOBS)
+	cd $(WIN_BUILD) && ctest --output-on-failure
 
 # The browser build in dist/web/ (Emscripten; the page's packages from npm).
 web: deps-web $(WEB_NODE)
@@ -56,8 +108,14 @@ deps-play:
 deps-test:
 	@./tools/install-packages $(TEST_PKGS)
 
+deps-deb:
+	@./tools/install-packages $(DEB_PKGS)
+
+deps-windows:
+	@./tools/install-packages $(WIN_PKGS)
+
 deps-web:
 	@./tools/install-packages $(WEB_PKGS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(WEB_BUILD) build-fuzz dist/web
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_DEB) $(WIN_BUILD) $(WEB_BUILD) build-fuzz dist/*.deb dist/*.zip dist/web

@@ -1,35 +1,48 @@
 // The program's entry: the command line, then the game in the terminal.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "console/console.h"
+#include "console/terminal/desktop_dir.h"
 #include "console/terminal/terminal_backend.h"
 #include "shell/shell.h"
 
 namespace {
 
 const char* const usage =
-    "用法: gulu [--help | --version]\n"
-    "  不带参数: 开始游戏(需要终端)\n"
-    "  --help     显示本说明\n"
-    "  --version  显示版本号\n"
+    "用法: gulu [--desktop | --help | --version]\n"
+    "  不带参数    开始游戏(需要终端),存档 userdata.tmp 写在当前目录\n"
+    "  --desktop   从桌面菜单启动时用:在 ${XDG_DATA_HOME:-~/.local/share}/gulu 里开始游戏(没有就创建)\n"
+    "  --help      显示本说明\n"
+    "  --version   显示版本号\n"
     "\n"
-    "Usage: gulu [--help | --version]\n"
-    "  no arguments: start the game (needs a terminal)\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n";
+    "Usage: gulu [--desktop | --help | --version]\n"
+    "  no arguments  start the game (needs a terminal); the save userdata.tmp goes to the current folder\n"
+    "  --desktop     as the desktop menu starts it: play in ${XDG_DATA_HOME:-~/.local/share}/gulu (created if missing)\n"
+    "  --help        show this text\n"
+    "  --version     show the version\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    const std::string option = argc == 2 ? argv[1] : "";
+    if (option == "--help") {
         std::fputs(usage, stdout);
+        std::printf("\n游戏目录 / game folder: %s\n", gulu::GameDir().c_str());
         return 0;
     }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::puts("版本号:v2.7.5");
+    if (option == "--version") {
+        std::fputs("gulu 2.7.5\n版本号:v2.7.5\n", stdout);
         return 0;
     }
-    if (argc > 1) {
+    if (option == "--desktop") {
+        std::string dir;
+        const std::string failed = gulu::term::enter_desktop_work_dir(dir);
+        if (!failed.empty())
+            std::fprintf(stderr, "gulu: %s: %s; 存档写在当前目录 / saving in the current folder\n", dir.c_str(),
+                         failed.c_str());
+    } else if (argc > 1) {
         std::fputs(usage, stderr);
         return 2;
     }

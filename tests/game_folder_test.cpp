@@ -69,8 +69,8 @@ struct Outcome {
     std::string out, err;
 };
 
-// Runs a program with stdin from /dev/null, capturing its output; killed with
-// its whole process group after `limit`.
+// Runs a program with stdin from /dev/null and no controlling terminal,
+// capturing its output; killed with its whole process group after `limit`.
 Outcome run(const std::vector<std::string>& argv, const std::vector<std::string>* env = nullptr,
         std::chrono::seconds limit = std::chrono::seconds(60)) {
     TempDir io;
@@ -82,8 +82,7 @@ Outcome run(const std::vector<std::string>& argv, const std::vector<std::string>
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
 
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -267,11 +266,13 @@ TEST(CommandLine, HelpVersionAndAnythingElse) {
         std::string out_has, err_has;
     };
     const std::vector<Case> cases = {
-        {{"--help"}, 0, "Usage: gulu [--help | --version]", ""},
-        {{"--version"}, 0, "版本号:v2.7.5\n", ""},
-        {{"--bogus"}, 2, "", "用法: gulu [--help | --version]"},
+        {{"--help"}, 0, "Usage: gulu [--desktop | --help | --version]", ""},
+        {{"--help"}, 0, "\n游戏目录 / game folder: " + game_dir + "\n", ""},
+        {{"--version"}, 0, "gulu 2.7.5\n版本号:v2.7.5\n", ""},
+        {{"--bogus"}, 2, "", "用法: gulu [--desktop | --help | --version]"},
         {{"-h"}, 2, "", "Usage: gulu"},
         {{"--version", "--help"}, 2, "", "Usage: gulu"},
+        {{"--desktop", "--help"}, 2, "", "Usage: gulu"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv = {GULU_BINARY};
@@ -288,6 +289,27 @@ TEST(CommandLine, HelpVersionAndAnythingElse) {
         }
     }
     EXPECT_NE(run({GULU_BINARY, "--help"}).out.find("用法: gulu"), std::string::npos) << "usage in Chinese too";
+    EXPECT_EQ(run({GULU_BINARY, "--version"}).out, "gulu 2.7.5\n版本号:v2.7.5\n") << "nothing more";
+}
+
+TEST(CommandLine, DesktopStartMakesItsFolderBeforeLookingForATerminal) {
+    TempDir data;
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("XDG_DATA_HOME=", 0) != 0) env.push_back(*e);
+    env.push_back("XDG_DATA_HOME=" + (data.path / "share").string());
+    const Outcome r = run({GULU_BINARY, "--desktop"}, &env);
+    EXPECT_EQ(r.status, 1) << "no terminal here";
+    EXPECT_NE(r.err.find("this game needs a terminal"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_directory(data.path / "share" / "gulu"));
+
+    // A folder that cannot be made: said, and the game goes on where it is.
+    std::ofstream(data.path / "blocked") << "";
+    env.back() = "XDG_DATA_HOME=" + (data.path / "blocked").string();
+    const Outcome blocked = run({GULU_BINARY, "--desktop"}, &env);
+    EXPECT_EQ(blocked.status, 1);
+    EXPECT_NE(blocked.err.find((data.path / "blocked" / "gulu").string() + ": "), std::string::npos)
+        << blocked.err;
 }
 
 // ---- installation ----
@@ -305,7 +327,8 @@ TEST(Installation, TheInstalledBinaryFindsTheInstalledFolder) {
     const fs::path folder = prefix.path / "share" / "gulu";
     const Outcome version = run({binary.string(), "--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "版本号:v2.7.5\n");
+    EXPECT_EQ(version.out, "gulu 2.7.5\n版本号:v2.7.5\n");
+    EXPECT_NE(run({binary.string(), "--help"}).out.find("game folder: " + folder.string() + "\n"), std::string::npos);
 
     EXPECT_EQ(installed_game_dir(binary.string()), folder.string());
     EXPECT_EQ(read_file(folder / "https.html"), read_file(game_dir + "/https.html"));
@@ -314,8 +337,11 @@ TEST(Installation, TheInstalledBinaryFindsTheInstalledFolder) {
 
     const std::string entry = read_file(prefix.path / "share" / "applications" / "gulu.desktop");
     EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
-    for (const char* line : {"\nType=Application\n", "\nExec=gulu\n", "\nTerminal=true\n", "\nName=咕噜闯关记\n"})
+    for (const char* line : {"\nType=Application\n", "\nExec=gulu --desktop\n", "\nTerminal=true\n",
+                             "\nName=咕噜闯关记\n", "\nIcon=gulu\n"})
         EXPECT_NE(entry.find(line), std::string::npos) << line;
+    EXPECT_TRUE(fs::is_regular_file(prefix.path / "share" / "icons" / "hicolor" / "scalable" / "apps" / "gulu.svg"));
+    EXPECT_EQ(read_file(prefix.path / "share" / "man" / "man6" / "gulu.6"), read_file(std::string(GULU_SOURCE_DIR) + "/dist/gulu.6"));
 }
 
 // ---- the official page in a browser ----

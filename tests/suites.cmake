@@ -1,0 +1,35 @@
+# Read by ctest: registers the GoogleTest tests of GULU_TEST_BINARY, one ctest
+# entry per test, or per suite when GULU_TEST_PER_SUITE is on (a suite then
+# runs in one process: far fewer processes, which matters most under the
+# sanitizers). Suites in GULU_SKIP_SUITES are left out.
+if(NOT EXISTS "${GULU_TEST_BINARY}")
+  add_test(gulu_tests_not_built "${GULU_TEST_BINARY}")
+  return()
+endif()
+execute_process(COMMAND "${GULU_TEST_BINARY}" --gtest_list_tests
+  OUTPUT_VARIABLE listing ERROR_VARIABLE listing_errors RESULT_VARIABLE listed TIMEOUT 120)
+if(NOT listed EQUAL 0)
+  # Registered so the failure shows in the run instead of silently testing nothing.
+  add_test(gulu_tests_list "${GULU_TEST_BINARY}" --gtest_list_tests)
+  return()
+endif()
+
+function(gulu_register name filter)
+  add_test("${name}" "${GULU_TEST_BINARY}" "--gtest_filter=${filter}")
+  set_tests_properties("${name}" PROPERTIES TIMEOUT ${GULU_TEST_TIMEOUT})
+endfunction()
+
+string(REPLACE "\n" ";" lines "${listing}")
+set(skipped -1)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([^ ]+)\\.( .*)?$")
+    # "Suite." (maybe with "  # TypeParam = ..."), its tests on the lines below.
+    set(suite "${CMAKE_MATCH_1}")
+    list(FIND GULU_SKIP_SUITES "${suite}" skipped)  # (ctest reads this without policies: no IN_LIST)
+    if(skipped EQUAL -1 AND GULU_TEST_PER_SUITE)
+      gulu_register("${suite}" "${suite}.*")
+    endif()
+  elseif(line MATCHES "^  ([^ ]+)" AND skipped EQUAL -1 AND NOT GULU_TEST_PER_SUITE)
+    gulu_register("${suite}.${CMAKE_MATCH_1}" "${suite}.${CMAKE_MATCH_1}")
+  endif()
+endforeach()
