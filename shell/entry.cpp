@@ -1,8 +1,8 @@
-// The program's entry: the command line, then the game in the terminal.
+// The program's entry: the command line, then the game on the console.
 #include <cstdio>
 #include <cstring>
 
-#include "console/terminal/terminal_backend.h"
+#include "console/run_game.h"
 #include "shell/shell.h"
 
 namespace {
@@ -22,16 +22,16 @@ const char* const usage =
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(usage, stdout);
+        gulu::print_message(stdout, usage);
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::puts("版本号:v2.7.5");
+        gulu::print_message(stdout, "版本号:v2.7.5\n");
         return 0;
     }
     if (argc > 1) {
-        std::fputs(usage, stderr);
+        gulu::print_message(stderr, usage);
         return 2;
     }
-    return gulu::run_in_terminal(gulu::main);
+    return gulu::run_game(gulu::main);
 }

@@ -103,7 +103,7 @@ TEST_F(LoadCodeTest, TheSaveReplacesAnOlderFileWhole) {
     SAVE();
     EXPECT_EQ(saved(), "dbafbaa");
     std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(".")) left.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(".")) left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"userdata.tmp"});
 }
 

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <utility>
 
+#include "console/run_game.h"
 #include "desktop.h"
 #include "message_box.h"
 
@@ -343,5 +344,9 @@ int run_in_terminal(int (*game)()) {
     backend.shutdown();
     return status;
 }
+
+int run_game(int (*game)()) { return run_in_terminal(game); }
+
+void print_message(std::FILE* stream, std::string_view utf8) { std::fwrite(utf8.data(), 1, utf8.size(), stream); }
 
 }  // namespace gulu
