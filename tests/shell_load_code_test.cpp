@@ -115,12 +115,14 @@ TEST_F(LoadCodeTest, AnUnwritableSaveShowsTheCode) {
     };
     const Case cases[] = {
         {"userdata.tmp is a folder", [] { std::filesystem::create_directory("userdata.tmp"); }},
+#ifndef _WIN32  // Windows keeps a folder in use from going
         {"the working folder is gone",
          [] {
              std::filesystem::create_directory("gone");
              std::filesystem::current_path("gone");
              std::filesystem::remove(std::filesystem::current_path());
          }},
+#endif
     };
     for (const Case& c : cases) {
         VirtualConsole console;

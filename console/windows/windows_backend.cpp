@@ -159,10 +159,11 @@ void WindowsBackend::new_line() {}
 void WindowsBackend::move_cursor(int, int) {}
 void WindowsBackend::show_caret(bool) {}
 
-void WindowsBackend::clear(std::uint16_t attribute) {
-    fills_.clear();  // whatever was to be filled before is gone anyway
-    fills_.push_back({static_cast<WORD>(attribute & 0xFF), true});
-}
+// The model is blank now; the next flush writes the blanks with whatever was
+// drawn after them, in the same write, so a frame that clears and redraws
+// never shows the console empty in between (and costs nothing when the
+// redraw is the same).
+void WindowsBackend::clear(std::uint16_t) { fills_.clear(); }
 
 void WindowsBackend::recolour_window(std::uint16_t attribute) {
     fills_.push_back({static_cast<WORD>(attribute & 0xFF), false});

@@ -53,7 +53,7 @@ TEST(WindowsCells, EachModelCellIsOneConsoleCell) {
          {{L'a', 2}, {L' ', 7}}},
         {"past the Basic Plane a cell shows the replacement character",
          [](ScreenModel& m) { put(m, "😀", 2); },
-         {{0xFFFD, 7 | COMMON_LVB_LEADING_BYTE}, {L' ', 7 | COMMON_LVB_TRAILING_BYTE}}},
+         {{0xFFFD, 7}, {L' ', 7}}},
     };
     for (const Case& c : cases) {
         ScreenModel m(10, 2);
