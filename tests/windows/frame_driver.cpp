@@ -6,6 +6,8 @@ namespace gulu::test_driver {
 
 void track_frame(int player) {
     const HANDLE hOut = GetStdHandle(STD_OUTPUT_HANDLE);
+    // The keys a track polls each frame.
+    for (int vk : {'1', '9', 'D'}) GetAsyncKeyState(vk);
     cls();
     Setpos(static_cast<SHORT>(player * 2), 2);
     SetConsoleTextAttribute(hOut, FOREGROUND_BLUE | FOREGROUND_INTENSITY);

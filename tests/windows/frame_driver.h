@@ -6,8 +6,8 @@
 
 namespace gulu::test_driver {
 
-// One track frame: clear, the player row and the ground row in their
-// colours, then the frame's 10 ms wait.
+// One track frame: the keys polled, clear, the player row and the ground row
+// in their colours, then the frame's 10 ms wait.
 void track_frame(int player);
 // Text at a place in a colour, then a wait.
 void text_at(int x, int y, unsigned short attribute, const std::string& utf8);

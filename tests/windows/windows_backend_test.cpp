@@ -3,6 +3,8 @@
 // console then holds, and the console given back as it was.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,18 @@ TEST_F(WindowsBackendTest, ATrackFrameIsOneWriteAndARepeatedFrameNone) {
     EXPECT_EQ(ground.text, "地地地地地地地地地地地");
     EXPECT_EQ(ground.attributes[21], FOREGROUND_GREEN);
     CloseHandle(screen);
+}
+
+// A figure, not a limit: how many 10 ms track frames (a cell each while D is
+// held) this console really runs in a second.
+TEST_F(WindowsBackendTest, TrackFramePace) {
+    constexpr int frames = 200;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i) test_driver::track_frame(i % 10);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const int per_second = static_cast<int>(frames / seconds);
+    RecordProperty("track_frames_per_second", per_second);
+    std::printf("track frames per second: %d\n", per_second);
 }
 
 TEST_F(WindowsBackendTest, CellsKeepTheGamesColumnsAndWholeWindowColours) {
