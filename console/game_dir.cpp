@@ -7,6 +7,9 @@
 #include <system_error>
 
 #include "console.h"
+#ifdef _WIN32
+#include "windows/module_path.h"
+#endif
 
 #ifndef GULU_GAME_DIR
 #define GULU_GAME_DIR "."
@@ -20,9 +23,13 @@ namespace gulu {
 namespace {
 
 std::string running_binary() {
+#ifdef _WIN32
+    return win::module_path();
+#else
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::string() : self.string();
+#endif
 }
 
 }  // namespace
@@ -34,7 +41,8 @@ std::string installed_game_dir(const std::string& binary_path) {
     std::error_code error;
     if (!dir.is_absolute() || !std::filesystem::is_directory(dir, error)) return {};
     std::string text = dir.string();
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    while (text.size() > 1 && (text.back() == '/' || text.back() == std::filesystem::path::preferred_separator))
+        text.pop_back();
     return text;
 }
 

@@ -1,11 +1,10 @@
-// The program's entry: the command line, then the game in the terminal.
+// The program's entry: the command line, then the game on the console.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "console/console.h"
-#include "console/terminal/desktop_dir.h"
-#include "console/terminal/terminal_backend.h"
+#include "console/run_game.h"
 #include "shell/shell.h"
 
 namespace {
@@ -28,23 +27,22 @@ const char* const usage =
 int main(int argc, char** argv) {
     const std::string option = argc == 2 ? argv[1] : "";
     if (option == "--help") {
-        std::fputs(usage, stdout);
-        std::printf("\n游戏目录 / game folder: %s\n", gulu::GameDir().c_str());
+        gulu::print_message(stdout, usage);
+        gulu::print_message(stdout, "\n游戏目录 / game folder: " + gulu::GameDir() + "\n");
         return 0;
     }
     if (option == "--version") {
-        std::fputs("gulu 2.7.5\n版本号:v2.7.5\n", stdout);
+        gulu::print_message(stdout, "gulu 2.7.5\n版本号:v2.7.5\n");
         return 0;
     }
     if (option == "--desktop") {
         std::string dir;
-        const std::string failed = gulu::term::enter_desktop_work_dir(dir);
+        const std::string failed = gulu::enter_desktop_work_dir(dir);
         if (!failed.empty())
-            std::fprintf(stderr, "gulu: %s: %s; 存档写在当前目录 / saving in the current folder\n", dir.c_str(),
-                         failed.c_str());
+            gulu::print_message(stderr, "gulu: " + dir + ": " + failed + "; 存档写在当前目录 / saving in the current folder\n");
     } else if (argc > 1) {
-        std::fputs(usage, stderr);
+        gulu::print_message(stderr, usage);
         return 2;
     }
-    return gulu::run_in_terminal(gulu::main);
+    return gulu::run_game(gulu::main);
 }

@@ -3,13 +3,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -77,12 +78,19 @@ class ShellTest : public ::testing::Test {
 protected:
     ShellTest() {
         reset_state();
-        char dir[] = "/tmp/gulu-shell-XXXXXX";
-        if (!::mkdtemp(dir)) throw std::runtime_error("mkdtemp failed");
-        dir_ = dir;
+        dir_ = fresh_directory();
         previous_dir_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
         vc.set_time_limit(run_limit_ms);
+    }
+    static std::filesystem::path fresh_directory() {
+        std::random_device seed;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::filesystem::path dir =
+                std::filesystem::temp_directory_path() / ("gulu-shell-" + std::to_string(seed()));
+            if (std::filesystem::create_directory(dir)) return dir;
+        }
+        throw std::runtime_error("no fresh directory");
     }
     ~ShellTest() override {
         std::filesystem::current_path(previous_dir_);

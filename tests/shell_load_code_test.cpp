@@ -103,7 +103,7 @@ TEST_F(LoadCodeTest, TheSaveReplacesAnOlderFileWhole) {
     SAVE();
     EXPECT_EQ(saved(), "dbafbaa");
     std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(".")) left.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(".")) left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"userdata.tmp"});
 }
 
@@ -115,12 +115,14 @@ TEST_F(LoadCodeTest, AnUnwritableSaveShowsTheCode) {
     };
     const Case cases[] = {
         {"userdata.tmp is a folder", [] { std::filesystem::create_directory("userdata.tmp"); }},
+#ifndef _WIN32  // Windows keeps a folder in use from going
         {"the working folder is gone",
          [] {
              std::filesystem::create_directory("gone");
              std::filesystem::current_path("gone");
              std::filesystem::remove(std::filesystem::current_path());
          }},
+#endif
     };
     for (const Case& c : cases) {
         VirtualConsole console;

@@ -15,7 +15,9 @@
 #include "console/console.h"
 #include "console/text.h"
 #include "debug_log.h"
+#include "console/run_game.h"
 #include "desktop.h"
+#include "desktop_dir.h"
 #include "message_box.h"
 #include "terminal_traits.h"
 #include "x11_keys.h"
@@ -443,5 +445,11 @@ int run_in_terminal(int (*game)()) {
     backend.shutdown();
     return status;
 }
+
+int run_game(int (*game)()) { return run_in_terminal(game); }
+
+void print_message(std::FILE* stream, std::string_view utf8) { std::fwrite(utf8.data(), 1, utf8.size(), stream); }
+
+std::string enter_desktop_work_dir(std::string& dir) { return term::enter_desktop_work_dir(dir); }
 
 }  // namespace gulu

@@ -1,0 +1,90 @@
+// The backend Windows players run: the real Win32 console. The game draws in
+// a screen buffer of its own, the size of the window, which is put back to
+// the one it found on every way out (normal end, Ctrl+C, closing the window,
+// a crash).
+#pragma once
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "console/backend.h"
+#include "frame.h"
+
+namespace gulu::win {
+
+class WindowsBackend final : public Backend {
+public:
+    WindowsBackend() = default;
+    ~WindowsBackend() override;
+    WindowsBackend(const WindowsBackend&) = delete;
+    WindowsBackend& operator=(const WindowsBackend&) = delete;
+
+    // Takes the console; false when there is none.
+    bool start();
+    // Gives the console back; the destructor calls it too.
+    void shutdown();
+    int columns() const { return columns_; }
+    int rows() const { return rows_; }
+    // What went to the console, for the benchmark.
+    long writes() const { return writes_; }
+
+    // ---- Backend ----
+    void write_text(std::string_view utf8, std::uint16_t attribute) override;
+    void new_line() override;
+    void clear(std::uint16_t attribute) override;
+    void move_cursor(int x, int y) override;
+    void show_caret(bool visible) override;
+    void recolour_window(std::uint16_t attribute) override;
+    void sleep(std::uint32_t ms) override;
+    void idle_poll() override;
+    std::int64_t now_ms() override;
+    std::int64_t epoch_seconds() override;
+    bool key_held(int vk) override;
+    std::optional<std::string> read_line() override;
+    void wait_any_key() override;
+    void message_box(std::string_view text, std::string_view caption, unsigned type) override;
+    void move_pointer(int x, int y) override;
+    void launch(const std::string& path) override;
+
+private:
+    // Fills first (a clear, a whole-window colour), then the changed cells in
+    // one write, then the cursor, the attribute and the caret.
+    void flush();
+    void fill(WORD attribute, bool characters_too);
+    std::optional<std::string> read_console_line();
+    std::optional<std::string> read_piped_line();
+
+    struct Fill {
+        WORD attribute;
+        bool clear;  // else only the colours
+    };
+
+    HANDLE keys_ = INVALID_HANDLE_VALUE;   // the console's input
+    HANDLE found_ = INVALID_HANDLE_VALUE;  // the screen buffer that was active
+    HANDLE screen_ = INVALID_HANDLE_VALUE; // the game's own
+    DWORD found_input_mode_ = 0;
+    bool answers_from_console_ = true;
+    bool started_ = false;
+    int columns_ = 80;
+    int rows_ = 25;
+    Frame frame_{80, 25};
+    std::vector<Fill> fills_;
+    COORD shown_cursor_{-1, -1};
+    int shown_attribute_ = -1;
+    int shown_caret_ = -1;
+    std::string answers_;  // typed text read past the current line
+    bool answers_ended_ = false;
+    long writes_ = 0;
+    std::chrono::steady_clock::time_point epoch_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace gulu::win
