@@ -66,6 +66,19 @@ public:
         std::lock_guard lock(mutex_);
         return drawn_;
     }
+    // Whether `text` shows up in what was drawn within `limit` (a loaded
+    // machine may take a while to pass the echo on).
+    bool drew(std::string_view text, std::chrono::milliseconds limit = 3000ms) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            {
+                std::lock_guard lock(mutex_);
+                if (drawn_.find(text) != std::string::npos) return true;
+            }
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(10ms);
+        }
+    }
     TtyFds fds() const { return {slave_, slave_, true}; }
 
 private:
@@ -176,7 +189,7 @@ TEST(TerminalKeys, TypedAnswersDropTheKeysOfTheRealTimeScreen) {
         out << "请输入:" << std::flush;
         terminal.send_later("42\r", 300ms);
         EXPECT_EQ(read_int(), 42);
-        EXPECT_NE(terminal.drawn().find("42"), std::string::npos);  // the terminal echoed it
+        EXPECT_TRUE(terminal.drew("42"));  // the terminal echoed it
         EXPECT_FALSE(held_after('D', 20ms));
     }
 }
