@@ -29,16 +29,15 @@ std::vector<CHAR_INFO> row_cells(const ScreenModel& model, int y) {
     for (int x = 0; x < columns; ++x) {
         const Cell& cell = model.cell(x, y);
         const WORD attribute = cell.attribute & 0xFF;
-        if (cell.glyph.empty()) {
+        if (cell.right_half()) {
             // Left over from a wide character that was partly overwritten.
             row[x] = make_cell(L' ', attribute);
             continue;
         }
-        std::size_t n = 0;
-        char32_t c = utf8_decode(cell.glyph, 0, &n);
+        char32_t c = cell.ch;
         if (c > 0xFFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;  // one cell holds one UTF-16 unit
         const wchar_t ch = static_cast<wchar_t>(c);
-        const bool two_columns = x + 1 < columns && model.cell(x + 1, y).glyph.empty();
+        const bool two_columns = x + 1 < columns && model.cell(x + 1, y).right_half();
         if (!two_columns) {
             row[x] = make_cell(ch, attribute);
             continue;

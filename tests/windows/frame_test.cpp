@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "console/text.h"
 #include "console/windows/frame.h"
 
 namespace gulu::win {
@@ -14,7 +15,10 @@ struct Expect {
     WORD attribute;
 };
 
-void put(ScreenModel& m, const std::string& glyph, int width) { m.put(glyph, width); }
+void put(ScreenModel& m, const std::string& glyph, int width) {
+    std::size_t n = 0;
+    m.put(utf8_decode(glyph, 0, &n), width);
+}
 
 TEST(WindowsCells, EachModelCellIsOneConsoleCell) {
     struct Case {
