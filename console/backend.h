@@ -16,15 +16,16 @@ class Backend {
 public:
     virtual ~Backend() = default;
 
-    // Screen output. Text is UTF-8 without line ends; the model already holds
-    // the result, so a backend may draw from it instead of the arguments.
-    virtual void write_text(std::string_view utf8, std::uint16_t attribute) = 0;
-    virtual void new_line() = 0;
-    virtual void clear(std::uint16_t attribute) = 0;
-    virtual void move_cursor(int x, int y) = 0;
-    virtual void show_caret(bool visible) = 0;
+    // Screen output, as notices: the model already holds the result, and a
+    // backend that draws from it at its next wait needs none of them. Text is
+    // UTF-8 without line ends.
+    virtual void write_text(std::string_view /*utf8*/, std::uint16_t /*attribute*/) {}
+    virtual void new_line() {}
+    virtual void clear(std::uint16_t /*attribute*/) {}
+    virtual void move_cursor(int /*x*/, int /*y*/) {}
+    virtual void show_caret(bool /*visible*/) {}
     // "color XY": every cell of the window takes the attribute at once.
-    virtual void recolour_window(std::uint16_t attribute) = 0;
+    virtual void recolour_window(std::uint16_t /*attribute*/) {}
 
     // Time. sleep() is a blocking wait; idle_poll() is the short wait between
     // two polls of one key with no sleep in between.

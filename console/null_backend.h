@@ -8,14 +8,8 @@
 
 namespace gulu {
 
-class NullBackend final : public Backend {
+class NullBackend : public Backend {
 public:
-    void write_text(std::string_view, std::uint16_t) override {}
-    void new_line() override {}
-    void clear(std::uint16_t) override {}
-    void move_cursor(int, int) override {}
-    void show_caret(bool) override {}
-    void recolour_window(std::uint16_t) override {}
     void sleep(std::uint32_t) override {}
     void idle_poll() override {}
     std::int64_t now_ms() override { return 0; }

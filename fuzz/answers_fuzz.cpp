@@ -9,12 +9,14 @@
 #include <string>
 #include <string_view>
 
-#include "console/backend.h"
 #include "console/console.h"
+#include "console/null_backend.h"
 
 namespace {
 
-class Lines final : public gulu::Backend {
+// Shows nothing and waits for nothing, like the backend in force before a
+// real one; only its input is the fuzzer's.
+class Lines final : public gulu::NullBackend {
 public:
     explicit Lines(std::string_view text) {
         for (std::size_t at = 0; at <= text.size();) {
@@ -23,27 +25,12 @@ public:
             at = end + 1;
         }
     }
-    void write_text(std::string_view, std::uint16_t) override {}
-    void new_line() override {}
-    void clear(std::uint16_t) override {}
-    void move_cursor(int, int) override {}
-    void show_caret(bool) override {}
-    void recolour_window(std::uint16_t) override {}
-    void sleep(std::uint32_t) override {}
-    void idle_poll() override {}
-    std::int64_t now_ms() override { return 0; }
-    std::int64_t epoch_seconds() override { return 0; }
-    bool key_held(int) override { return false; }
     std::optional<std::string> read_line() override {
         if (lines_.empty()) return std::nullopt;
         std::string line = std::move(lines_.front());
         lines_.pop_front();
         return line;
     }
-    void wait_any_key() override {}
-    void message_box(std::string_view, std::string_view, unsigned) override {}
-    void move_pointer(int, int) override {}
-    void launch(const std::string&) override {}
     bool empty() const { return lines_.empty(); }
 
 private:

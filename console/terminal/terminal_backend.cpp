@@ -257,16 +257,6 @@ void TerminalBackend::drop_input() {
     keys_.release_all();
 }
 
-// ---- output ----
-
-// The screen model holds it all; the next flush sends what changed.
-void TerminalBackend::write_text(std::string_view, std::uint16_t) {}
-void TerminalBackend::new_line() {}
-void TerminalBackend::clear(std::uint16_t) {}
-void TerminalBackend::move_cursor(int, int) {}
-void TerminalBackend::show_caret(bool) {}
-void TerminalBackend::recolour_window(std::uint16_t) {}
-
 // ---- time ----
 
 void TerminalBackend::sleep(std::uint32_t ms) {

@@ -49,12 +49,6 @@ public:
     long bytes_written() const { return bytes_written_; }
 
     // ---- Backend ----
-    void write_text(std::string_view utf8, std::uint16_t attribute) override;
-    void new_line() override;
-    void clear(std::uint16_t attribute) override;
-    void move_cursor(int x, int y) override;
-    void show_caret(bool visible) override;
-    void recolour_window(std::uint16_t attribute) override;
     void sleep(std::uint32_t ms) override;
     void idle_poll() override;
     std::int64_t now_ms() override;

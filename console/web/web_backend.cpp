@@ -50,16 +50,6 @@ void WebBackend::repaint() {
     flush();
 }
 
-// ---- output ----
-
-// The screen model holds it all; the next flush sends what changed.
-void WebBackend::write_text(std::string_view, std::uint16_t) {}
-void WebBackend::new_line() {}
-void WebBackend::clear(std::uint16_t) {}
-void WebBackend::move_cursor(int, int) {}
-void WebBackend::show_caret(bool) {}
-void WebBackend::recolour_window(std::uint16_t) {}
-
 // ---- time ----
 
 // The page's timers may fire late but never early: wait out the rest.

@@ -153,11 +153,7 @@ void WindowsBackend::shutdown() {
 // ---- output ----
 
 // Text, line ends and cursor moves are already in the model; the next flush
-// draws them.
-void WindowsBackend::write_text(std::string_view, std::uint16_t) {}
-void WindowsBackend::new_line() {}
-void WindowsBackend::move_cursor(int, int) {}
-void WindowsBackend::show_caret(bool) {}
+// draws them. Only the clear and the whole-window colour need a note.
 
 // The model is blank now; the next flush writes the blanks with whatever was
 // drawn after them, in the same write, so a frame that clears and redraws

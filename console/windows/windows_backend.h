@@ -38,11 +38,7 @@ public:
     long writes() const { return writes_; }
 
     // ---- Backend ----
-    void write_text(std::string_view utf8, std::uint16_t attribute) override;
-    void new_line() override;
     void clear(std::uint16_t attribute) override;
-    void move_cursor(int x, int y) override;
-    void show_caret(bool visible) override;
     void recolour_window(std::uint16_t attribute) override;
     void sleep(std::uint32_t ms) override;
     void idle_poll() override;
