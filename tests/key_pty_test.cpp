@@ -66,6 +66,28 @@ public:
         std::lock_guard lock(mutex_);
         return drawn_;
     }
+    // Sends `bytes` once `text` is drawn anew (the game is then waiting for
+    // keys, whatever the load), and `after` later.
+    void send_when_drawn(const std::string& bytes, const std::string& text, std::chrono::milliseconds after) {
+        std::size_t from;
+        {
+            std::lock_guard lock(mutex_);
+            from = drawn_.size();
+        }
+        std::thread([this, bytes, text, after, from] {
+            const auto deadline = std::chrono::steady_clock::now() + 10s;
+            for (;;) {
+                {
+                    std::lock_guard lock(mutex_);
+                    if (drawn_.find(text, from) != std::string::npos) break;
+                }
+                if (std::chrono::steady_clock::now() > deadline) break;
+                std::this_thread::sleep_for(5ms);
+            }
+            std::this_thread::sleep_for(after);
+            send(bytes);
+        }).detach();
+    }
     // Whether `text` shows up in what was drawn within `limit` (a loaded
     // machine may take a while to pass the echo on).
     bool drew(std::string_view text, std::chrono::milliseconds limit = 3000ms) {
@@ -200,12 +222,12 @@ TEST(TerminalKeys, PauseWaitsForAKeyAndTheBoxClosesOnEnterSpaceOrEscape) {
         Terminal terminal(replies);
         Installed game(terminal);
         out << "在框下面的字" << std::endl;
-        terminal.send_later(kitty ? "\x1b[120u" : "x", 50ms);
+        terminal.send_when_drawn(kitty ? "\x1b[120u" : "x", "请按任意键继续", 50ms);
         pause();
         for (const char* close : {kitty ? "\x1b[13u" : "\r", kitty ? "\x1b[32u" : " ",
                                          kitty ? "\x1b[27u" : "\x1b"}) {
-            terminal.send_later(kitty ? "\x1b[113u" : "q", 60ms);  // not a closing key
-            terminal.send_later(close, 200ms);
+            terminal.send_when_drawn(kitty ? "\x1b[113u" : "q", "用户协议确认", 20ms);  // not a closing key
+            terminal.send_when_drawn(close, "用户协议确认", 200ms);
             const auto start = std::chrono::steady_clock::now();
             MessageBoxA(nullptr, "我已同意以上协议,并且严格遵守", "用户协议确认", MB_ICONINFORMATION);
             EXPECT_GE(std::chrono::steady_clock::now() - start, 190ms) << "closed by the q key";
