@@ -30,7 +30,7 @@ WIN_NAME    := gulu-$(VERSION)-windows-x86_64
 WIN_CMAKE   := cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
 WEB_NODE    := console/web/node_modules/.package-lock.json
 
-.PHONY: play test test-native test-package test-sanitize fuzz fuzz-smoke deb windows test-windows web test-web \
+.PHONY: play test check test-native test-package test-sanitize fuzz fuzz-smoke deb windows test-windows web test-web \
         deps-play deps-test deps-deb deps-windows deps-web clean
 
 play: deps-play
@@ -38,14 +38,23 @@ play: deps-play
 	cmake --build $(BUILD) -j $(JOBS) --target gulu
 	./$(BUILD)/gulu
 
-# Every test pass in turn; each is also a target of its own.
+# Every test pass in turn (each is also a target of its own), then how long
+# each one took.
+TEST_PASSES := test-native test-package test-sanitize fuzz-smoke test-windows test-web
 test: deps-test
-	$(MAKE) test-native
-	$(MAKE) test-package
-	$(MAKE) test-sanitize
-	$(MAKE) fuzz-smoke
-	$(MAKE) test-windows
-	$(MAKE) test-web
+	@mkdir -p $(BUILD); rm -f $(BUILD)/test-times.txt; set -e; for pass in $(TEST_PASSES); do \
+	  start=$$(date +%s); $(MAKE) $$pass; \
+	  echo "$$pass: $$(( $$(date +%s) - start )) s" >> $(BUILD)/test-times.txt; \
+	done; echo "make test, each pass:"; cat $(BUILD)/test-times.txt
+
+# The developer's loop: the test binary only, and the suites that run in
+# virtual time (no pseudo-terminals, X windows or benchmarks).
+check:
+	@start=$$(date +%s); set -e; \
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON > /dev/null; \
+	cmake --build $(BUILD) -j $(JOBS) --target gulu_tests; \
+	cd $(BUILD) && ctest -j $(JOBS) -LE 'host|window|bench' --output-on-failure; \
+	echo "make check: $$(( $$(date +%s) - start )) s"
 
 test-native:
 	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "console/terminal/line_reader.h"
+#include "console/line_reader.h"
 #include "console/terminal/tty.h"
 
 int main() {

@@ -14,9 +14,10 @@
 
 #include "console/backend.h"
 #include "console/console.h"
+#include "console/output_record.h"
 #include "console/text.h"
 #include "console/vt_renderer.h"
-#include "levels/chapter1/track.h"
+#include "levels/common/track.h"
 #include "levels/levels.h"
 
 namespace {
@@ -96,12 +97,16 @@ const char* name(Way way) { return way == Way::changes ? "changes only" : "earli
 struct Stop {};
 
 // A backend in virtual time that counts what the terminal backend would write.
-class Counting final : public Backend {
+class Counting final : public Backend, OutputRecord {
 public:
     Counting(Way way, int columns, int rows, TerminalTraits traits = {}) : way_(way), renderer_(traits) {
         install_backend(this, columns, rows);
+        record_output(this);
     }
-    ~Counting() override { install_backend(nullptr, 80, 24); }
+    ~Counting() override {
+        record_output(nullptr);
+        install_backend(nullptr, 80, 24);
+    }
 
     long bytes = 0;
     long writes = 0;
@@ -110,19 +115,20 @@ public:
     std::function<void(std::uint32_t ms)> on_sleep;
     std::function<void(long frame_bytes)> on_flush;
 
-    void write_text(std::string_view utf8, std::uint16_t attribute) override {
+    // What the earlier writer sent for each operation.
+    void text(std::string_view utf8, std::uint16_t attribute) override {
         if (way_ == Way::whole) whole_.text(utf8, attribute);
     }
-    void new_line() override {
+    void line_end() override {
         if (way_ == Way::whole) whole_.new_line();
     }
-    void clear(std::uint16_t attribute) override {
+    void cleared(std::uint16_t attribute) override {
         if (way_ == Way::whole) whole_.clear(attribute);
     }
-    void move_cursor(int x, int y) override {
+    void cursor(int x, int y) override {
         if (way_ == Way::whole) whole_.move_cursor(x, y);
     }
-    void show_caret(bool visible) override {
+    void caret(bool visible) override {
         if (way_ == Way::whole) whole_.caret(visible);
     }
     void recolour_window(std::uint16_t) override {

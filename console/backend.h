@@ -16,14 +16,9 @@ class Backend {
 public:
     virtual ~Backend() = default;
 
-    // Screen output, as notices: the model already holds the result, and a
-    // backend that draws from it at its next wait needs none of them. Text is
-    // UTF-8 without line ends.
-    virtual void write_text(std::string_view /*utf8*/, std::uint16_t /*attribute*/) {}
-    virtual void new_line() {}
+    // A clear of the whole window; the model already holds the result, so a
+    // backend that draws from it at its next wait needs nothing here.
     virtual void clear(std::uint16_t /*attribute*/) {}
-    virtual void move_cursor(int /*x*/, int /*y*/) {}
-    virtual void show_caret(bool /*visible*/) {}
     // "color XY": every cell of the window takes the attribute at once.
     virtual void recolour_window(std::uint16_t /*attribute*/) {}
 

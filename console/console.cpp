@@ -11,6 +11,7 @@
 
 #include "backend.h"
 #include "null_backend.h"
+#include "output_record.h"
 #include "text.h"
 
 namespace gulu {
@@ -20,6 +21,7 @@ namespace {
 struct Layer {
     NullBackend null_backend;
     Backend* backend = &null_backend;
+    OutputRecord* record = nullptr;
     ScreenModel model;
     std::string pending;        // bytes written to `out` not yet shown
     std::set<int> polled_since_sleep;
@@ -43,13 +45,13 @@ void show_pending() {
     std::size_t pos = 0;
     std::string run;
     auto send_run = [&] {
-        if (!run.empty()) l.backend->write_text(run, l.model.attribute());
+        if (!run.empty() && l.record) l.record->text(run, l.model.attribute());
         run.clear();
     };
     auto line_end = [&] {
         send_run();
         l.model.new_line();
-        l.backend->new_line();
+        if (l.record) l.record->line_end();
     };
     while (pos < bytes.size()) {
         const auto lead = static_cast<unsigned char>(bytes[pos]);
@@ -66,7 +68,7 @@ void show_pending() {
         if (c == '\r') {
             send_run();
             l.model.move_cursor(0, l.model.cursor_y());
-            l.backend->move_cursor(0, l.model.cursor_y());
+            if (l.record) l.record->cursor(0, l.model.cursor_y());
             continue;
         }
         const int width = console_columns(c);
@@ -76,7 +78,7 @@ void show_pending() {
         // The console moves on to the next line as soon as the last column is written.
         if (l.model.cursor_x() == 0) {
             send_run();
-            l.backend->new_line();
+            if (l.record) l.record->line_end();
         }
     }
     bytes.erase(0, pos);
@@ -162,6 +164,8 @@ Backend* install_backend(Backend* backend, int columns, int rows) {
     return previous == &l.null_backend ? nullptr : previous;
 }
 
+void record_output(OutputRecord* record) { layer().record = record; }
+
 Backend* current_backend() {
     Layer& l = layer();
     return l.backend == &l.null_backend ? nullptr : l.backend;
@@ -180,18 +184,18 @@ BOOL SetConsoleTextAttribute(HANDLE handle, WORD attribute) {
 
 BOOL SetConsoleCursorPosition(HANDLE handle, COORD position) {
     if (handle != stdout_handle) return 0;
-    Backend& b = act();
+    show_pending();
     ScreenModel& m = layer().model;
     m.move_cursor(position.X, position.Y);
-    b.move_cursor(m.cursor_x(), m.cursor_y());
+    if (OutputRecord* r = layer().record) r->cursor(m.cursor_x(), m.cursor_y());
     return 1;
 }
 
 BOOL SetConsoleCursorInfo(HANDLE handle, const CONSOLE_CURSOR_INFO* info) {
     if (handle != stdout_handle || !info) return 0;
-    Backend& b = act();
+    show_pending();
     layer().model.set_caret(info->bVisible != 0);
-    b.show_caret(info->bVisible != 0);
+    if (OutputRecord* r = layer().record) r->caret(info->bVisible != 0);
     return 1;
 }
 
@@ -275,6 +279,7 @@ void cls() {
     ScreenModel& m = layer().model;
     m.clear();
     b.clear(m.attribute());
+    if (OutputRecord* r = layer().record) r->cleared(m.attribute());
 }
 
 void pause() {

@@ -1,38 +1,55 @@
 // Any bytes from the terminal, whole or cut anywhere: the decoder stays within
-// its buffer and yields only the key codes it promises.
+// its buffer, yields only the key codes it promises, and how the bytes were
+// split into reads never changes what it yields.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
-#include "console/terminal/key_decoder.h"
+#include "console/key_decoder.h"
 
 namespace {
 
-void check(const gulu::term::Decoded& d) {
+using gulu::term::Decoded;
+using gulu::term::KeyDecoder;
+using gulu::term::KeyText;
+
+void check(const Decoded& d) {
     for (const gulu::term::KeyEvent& e : d.keys)
         if (e.key < gulu::term::key_quit || e.key > 255) std::abort();
 }
 
+bool same(const Decoded& a, const Decoded& b) {
+    return a.keys == b.keys && a.kitty_flags == b.kitty_flags && a.device_attributes == b.device_attributes;
+}
+
 }  // namespace
 
+// The first byte picks the charset (its top bit) and the length of the pieces.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
+    const KeyText text = data[0] & 0x80 ? KeyText::gb : KeyText::utf8;
     const std::string_view all(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-    gulu::term::KeyDecoder whole;
-    gulu::term::Decoded d;
+    KeyDecoder whole(text);
+    Decoded d;
     whole.feed(all, &d);
     whole.flush(&d);
     check(d);
     if (whole.pending()) std::abort();
 
-    // Cut into pieces whose lengths come from the first byte.
     const std::size_t step = data[0] % 7 + 1;
-    gulu::term::KeyDecoder pieces;
-    gulu::term::Decoded p;
+    KeyDecoder pieces(text);
+    Decoded p;
     for (std::size_t at = 0; at < all.size(); at += step) pieces.feed(all.substr(at, step), &p);
     pieces.flush(&p);
-    check(p);
+    if (!same(d, p)) std::abort();
+
+    // Byte by byte too: the finest split there is.
+    KeyDecoder bytes(text);
+    Decoded b;
+    for (char c : all) bytes.feed(std::string_view(&c, 1), &b);
+    bytes.flush(&b);
+    if (!same(d, b)) std::abort();
     return 0;
 }

@@ -15,7 +15,7 @@
 
 #include "console/replace_file.h"
 #include "shell/shell.h"
-#include "shell/state.h"
+#include "common/state.h"
 
 namespace {
 

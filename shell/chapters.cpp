@@ -1,6 +1,6 @@
 // The chapter level lists with their cleared marks, and the out-of-order prompt.
+#include "common/state.h"
 #include "shell/shell.h"
-#include "shell/state.h"
 
 namespace gulu {
 

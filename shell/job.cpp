@@ -1,6 +1,6 @@
 // The achievements page: the three achievements, earned or not, for 5 seconds.
+#include "common/state.h"
 #include "shell/shell.h"
-#include "shell/state.h"
 
 namespace gulu {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "common/state.h"
 #include "console/replace_file.h"
 #include "shell/shell.h"
-#include "shell/state.h"
 
 namespace gulu {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "common/state.h"
 #include "shell/shell.h"
-#include "shell/state.h"
 
 namespace gulu {
 

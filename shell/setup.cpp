@@ -1,7 +1,7 @@
 // The settings page: a command word and a number change the difficulty or
 // the coins; main applies the result.
+#include "common/state.h"
 #include "shell/shell.h"
-#include "shell/state.h"
 
 namespace gulu {
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/screens.h"
 #include "console/console.h"
 
 namespace gulu {
@@ -23,27 +24,8 @@ void apply_load_code(std::string_view code);
 // Writes the load code into userdata.tmp; if that fails, shows the code instead.
 void SAVE();
 
-// ---- main menu ----
-// The carousel's entries in the order D walks through them; the last shows nothing.
-enum MenuEntry {
-    chapter1_entry,
-    chapter2_entry,
-    settings_entry,
-    achievements_entry,
-    shop_entry,
-    exit_entry,
-    official_page_entry,
-    no_entry,
-};
-// An entry's box (not no_entry): five lines, no line end after the last.
-// Level 9 shows two of them as traps.
-const char* menu_box(MenuEntry entry);
-
 // ---- start-up ----
 void idmain();
-// The title word in its five colours and the difficulty menu; levels 4 and 9
-// show it again as a fake restart.
-void title_screen(HANDLE hOut);
 int titleout(HANDLE hOut);
 
 // ---- level lists and prompts ----

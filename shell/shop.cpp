@@ -1,6 +1,6 @@
 // The shop: three items, one purchase at most per visit.
+#include "common/state.h"
 #include "shell/shell.h"
-#include "shell/state.h"
 
 namespace gulu {
 

@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "console/terminal/key_decoder.h"
+#include "console/key_decoder.h"
 
 namespace gulu::term {
 namespace {

@@ -2,7 +2,7 @@
 // auto-repeats elsewhere. Time is injected: every test runs in virtual ms.
 #include <gtest/gtest.h>
 
-#include "console/terminal/key_state.h"
+#include "console/key_state.h"
 
 namespace gulu::term {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "levels/levels.h"
-#include "shell/state.h"
+#include "common/state.h"
 #include "tests/screen_player.h"
 #include "tests/virtual_console.h"
 

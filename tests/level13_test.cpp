@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "levels/levels.h"
-#include "shell/state.h"
+#include "common/state.h"
 #include "tests/grid_play.h"
 #include "tests/virtual_console.h"
 

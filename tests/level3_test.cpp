@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "levels/levels.h"
-#include "shell/state.h"
+#include "common/state.h"
 #include "tests/virtual_console.h"
 
 namespace gulu {

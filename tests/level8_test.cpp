@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "levels/levels.h"
-#include "shell/state.h"
+#include "common/state.h"
 #include "tests/track_levels.h"
 
 namespace gulu {

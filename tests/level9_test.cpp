@@ -4,7 +4,7 @@
 #include <numeric>
 
 #include "levels/levels.h"
-#include "shell/state.h"
+#include "common/state.h"
 #include "tests/virtual_console.h"
 
 namespace gulu {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "shell/shell.h"
-#include "shell/state.h"
+#include "common/state.h"
 #include "tests/virtual_console.h"
 
 namespace gulu {

@@ -2,21 +2,25 @@
 # entry per test, or per suite when GULU_TEST_PER_SUITE is on (a suite then
 # runs in one process: far fewer processes, which matters most under the
 # sanitizers). Suites in GULU_SKIP_SUITES are left out.
+get_filename_component(binary_name "${GULU_TEST_BINARY}" NAME_WE)
 if(NOT EXISTS "${GULU_TEST_BINARY}")
-  add_test(gulu_tests_not_built "${GULU_TEST_BINARY}")
+  add_test(${binary_name}_not_built "${GULU_TEST_BINARY}")
   return()
 endif()
 execute_process(COMMAND "${GULU_TEST_BINARY}" --gtest_list_tests
   OUTPUT_VARIABLE listing ERROR_VARIABLE listing_errors RESULT_VARIABLE listed TIMEOUT 120)
 if(NOT listed EQUAL 0)
   # Registered so the failure shows in the run instead of silently testing nothing.
-  add_test(gulu_tests_list "${GULU_TEST_BINARY}" --gtest_list_tests)
+  add_test(${binary_name}_list "${GULU_TEST_BINARY}" --gtest_list_tests)
   return()
 endif()
 
 function(gulu_register name filter)
   add_test("${name}" "${GULU_TEST_BINARY}" "--gtest_filter=${filter}")
   set_tests_properties("${name}" PROPERTIES TIMEOUT ${GULU_TEST_TIMEOUT})
+  if(GULU_TEST_LABEL)
+    set_tests_properties("${name}" PROPERTIES LABELS "${GULU_TEST_LABEL}")
+  endif()
 endfunction()
 
 string(REPLACE "\n" ";" lines "${listing}")

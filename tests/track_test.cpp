@@ -1,7 +1,7 @@
 // The shared track: how its rows look, hidden tiles, trap keys, and the frame loop.
 #include <gtest/gtest.h>
 
-#include "levels/chapter1/track.h"
+#include "levels/common/track.h"
 #include "tests/virtual_console.h"
 
 namespace gulu {

@@ -49,9 +49,11 @@ VirtualConsole::VirtualConsole(int columns, int rows, TerminalTraits traits)
     vt_screen_ = vterm_obtain_screen(vt_);
     vterm_screen_reset(vt_screen_, 1);
     previous_ = install_backend(this, columns, rows);
+    record_output(&transcript_record_);
 }
 
 VirtualConsole::~VirtualConsole() {
+    record_output(nullptr);
     install_backend(previous_, columns_, rows_);
     vterm_free(vt_);
 }
@@ -152,16 +154,12 @@ void VirtualConsole::advance(std::int64_t ms) {
     if (now_ > time_limit_) throw std::runtime_error("virtual clock passed its limit");
 }
 
-// The screen model holds the picture; these only keep the record.
-void VirtualConsole::write_text(std::string_view utf8, std::uint16_t) { note_output(utf8); }
+// The screen model holds the picture; the record keeps the transcript.
+void VirtualConsole::Transcript::text(std::string_view utf8, std::uint16_t) { console.note_output(utf8); }
 
-void VirtualConsole::new_line() { note_output("\n"); }
+void VirtualConsole::Transcript::line_end() { console.note_output("\n"); }
 
-void VirtualConsole::clear(std::uint16_t) { note_output("\f"); }
-
-void VirtualConsole::move_cursor(int, int) {}
-
-void VirtualConsole::show_caret(bool visible) { caret_visible_ = visible; }
+void VirtualConsole::Transcript::cleared(std::uint16_t) { console.note_output("\f"); }
 
 void VirtualConsole::recolour_window(std::uint16_t attribute) { window_colours_.push_back(attribute); }
 

@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "console/backend.h"
-#include "console/terminal/key_state.h"
+#include "console/key_state.h"
+#include "console/output_record.h"
 #include "console/vt_renderer.h"
 
 struct VTerm;
@@ -86,16 +87,11 @@ public:
     std::uint16_t attribute_at(int x, int y) const;
     int cursor_x() const;
     int cursor_y() const;
-    bool caret_visible() const { return caret_visible_; }
+    bool caret_visible() const { return screen_model().caret_visible(); }
     // Terminal cell where `text` starts in row y, or -1.
     int column_of(int y, const std::string& text) const;
 
     // ---- Backend ----
-    void write_text(std::string_view utf8, std::uint16_t attribute) override;
-    void new_line() override;
-    void clear(std::uint16_t attribute) override;
-    void move_cursor(int x, int y) override;
-    void show_caret(bool visible) override;
     void recolour_window(std::uint16_t attribute) override;
     void sleep(std::uint32_t ms) override;
     void idle_poll() override;
@@ -131,6 +127,13 @@ private:
     void flush() const;
     void feed(const std::string& bytes) const;
     void note_output(std::string_view text);
+    struct Transcript final : OutputRecord {
+        explicit Transcript(VirtualConsole& c) : console(c) {}
+        void text(std::string_view utf8, std::uint16_t attribute) override;
+        void line_end() override;
+        void cleared(std::uint16_t attribute) override;
+        VirtualConsole& console;
+    };
     void report_keys();
 
     VTerm* vt_;
@@ -150,8 +153,8 @@ private:
     std::vector<std::uint16_t> window_colours_;
     std::vector<std::uint32_t> sleeps_;
     int key_waits_ = 0;
-    bool caret_visible_ = true;
     std::string transcript_;
+    Transcript transcript_record_{*this};
     Backend* previous_;
     std::function<void(std::uint32_t)> on_wait_;
     std::function<bool(int vk)> on_key_;

@@ -18,7 +18,7 @@
 #include "console/run_game.h"
 #include "desktop.h"
 #include "desktop_dir.h"
-#include "message_box.h"
+#include "console/message_box.h"
 #include "terminal_traits.h"
 #include "x11_keys.h"
 
@@ -173,7 +173,6 @@ void TerminalBackend::send(std::string bytes) {
     bytes = charset_.to_terminal(bytes);
     write_all(fds_.screen, bytes.data(), bytes.size());
     ++writes_;
-    bytes_written_ += static_cast<long>(bytes.size());
 }
 
 void TerminalBackend::repaint() {

@@ -8,9 +8,9 @@
 #include "charset.h"
 #include "console/backend.h"
 #include "console/vt_renderer.h"
-#include "key_decoder.h"
-#include "key_state.h"
-#include "line_reader.h"
+#include "console/key_decoder.h"
+#include "console/key_state.h"
+#include "console/line_reader.h"
 #include "tty.h"
 
 namespace gulu {
@@ -36,7 +36,6 @@ public:
     // Where the key holds come from: "kitty", "x11" or "estimate".
     const char* key_source() const { return keys_.source(); }
 
-    const TerminalTraits& traits() const { return writer_.traits(); }
     // Draws the whole window anew from the screen model (after something
     // else drew over it: a resume, a resize).
     void repaint();
@@ -46,7 +45,6 @@ public:
 
     // What went to the terminal, for the benchmark.
     long writes() const { return writes_; }
-    long bytes_written() const { return bytes_written_; }
 
     // ---- Backend ----
     void sleep(std::uint32_t ms) override;
@@ -102,7 +100,6 @@ private:
     bool repainted_ = false;  // the window was drawn anew (after Ctrl+Z or a resize)
     int idle_polls_ = 0;  // since the last Sleep
     long writes_ = 0;
-    long bytes_written_ = 0;
     std::chrono::steady_clock::time_point epoch_ = std::chrono::steady_clock::now();
 };
 

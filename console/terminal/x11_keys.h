@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "key_state.h"
+#include "console/key_state.h"
 
 namespace gulu::term {
 

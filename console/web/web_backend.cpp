@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "console/terminal/message_box.h"
+#include "console/message_box.h"
 
 // The page side of each call lives in Module.page (page/page.js).
 

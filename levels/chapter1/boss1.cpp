@@ -1,8 +1,8 @@
 // Level 4, the boss of chapter 1: no fight. A fake restart, a lecture that
 // types itself out, a rule flashed too briefly against the 1 key and then an
 // invitation to press it, a question that is not there, and the credits twice.
+#include "common/screens.h"
 #include "levels/levels.h"
-#include "shell/shell.h"
 
 namespace gulu {
 

@@ -1,8 +1,8 @@
 // Level 8, the boss of chapter 1: a corridor whose only way out is S, which
 // nothing names, then an arena where W shoots the monster until it falls.
-#include "levels/chapter1/track.h"
+#include "common/state.h"
+#include "levels/common/track.h"
 #include "levels/levels.h"
-#include "shell/state.h"
 
 namespace gulu {
 

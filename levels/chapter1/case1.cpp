@@ -1,7 +1,7 @@
 // Level 1: a fake payment box whose two buttons must not be pressed, then on
 // normal and hard a rule flashed too briefly to read and a question about it.
+#include "common/state.h"
 #include "levels/levels.h"
-#include "shell/state.h"
 
 namespace gulu {
 

@@ -1,7 +1,7 @@
 // Level 2: nothing to lose here. A fake virus alarm, a script from the game
 // folder, a fake offer and five seconds of the pointer thrown about.
+#include "common/state.h"
 #include "levels/levels.h"
-#include "shell/state.h"
 
 namespace gulu {
 

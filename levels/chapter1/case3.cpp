@@ -2,8 +2,8 @@
 // question set that cannot be won and a three-question multiple choice.
 #include <cctype>
 
+#include "common/state.h"
 #include "levels/levels.h"
-#include "shell/state.h"
 
 namespace gulu {
 

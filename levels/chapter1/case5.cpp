@@ -1,8 +1,8 @@
 // Level 5, the first track: a spike and a spring hidden on the way to the door;
 // keys 1 and 9 clear them. Reaching the door earns 999感冒灵.
-#include "levels/chapter1/track.h"
+#include "common/state.h"
+#include "levels/common/track.h"
 #include "levels/levels.h"
-#include "shell/state.h"
 
 namespace gulu {
 

@@ -1,8 +1,8 @@
 // Level 6: hand over your weapons? Then a trap track, and a monster that only
 // the shotgun's single bullet removes.
-#include "levels/chapter1/track.h"
+#include "common/state.h"
+#include "levels/common/track.h"
 #include "levels/levels.h"
-#include "shell/state.h"
 
 namespace gulu {
 

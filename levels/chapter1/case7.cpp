@@ -1,6 +1,6 @@
 // Level 7: the player stands still and D moves the door, which leaves on the
 // right and comes back on the left until it reaches the player.
-#include "levels/chapter1/track.h"
+#include "levels/common/track.h"
 #include "levels/levels.h"
 
 namespace gulu {

@@ -1,8 +1,8 @@
 // Level 11 (boss): the track with no way out. The door throws the player back,
 // the spikes do nothing; only meeting 哪吒, which the rule forbids, ends it.
-#include "levels/chapter1/track.h"
+#include "common/state.h"
+#include "levels/common/track.h"
 #include "levels/levels.h"
-#include "shell/state.h"
 
 namespace gulu {
 

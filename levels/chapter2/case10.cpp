@@ -1,7 +1,7 @@
 // Level 10: the milk dragon. Both rules are traps: walking right is punished
 // until the player has met 奶龙, and the meeting itself is punished too, but it
 // unlocks the way right to the door.
-#include "levels/chapter1/track.h"
+#include "levels/common/track.h"
 #include "levels/levels.h"
 
 namespace gulu {

@@ -1,7 +1,7 @@
 // Level 12 (boss): the cave run. Three tracks in a row under a ceiling of "石":
 // a button that does nothing and a herring can, a button that calls a cat, and
 // a stick that the rules forbid but the ending needs.
-#include "levels/chapter1/track.h"
+#include "levels/common/track.h"
 #include "levels/levels.h"
 
 namespace gulu {

@@ -1,9 +1,9 @@
 // Level 13: two key drills that punish whatever the player does, then a maze
 // with treasure, a merchant whose herring can is a trap, a door that can be
 // eaten, and a way out behind a wall that is not there.
-#include "levels/chapter2/grid6.h"
+#include "common/state.h"
+#include "levels/common/grid6.h"
 #include "levels/levels.h"
-#include "shell/state.h"
 
 namespace gulu {
 

@@ -1,8 +1,8 @@
 // Level 14: walk over every disused wire before the countdown runs out.
 // Hidden time bombs look like wires; bombs and the door cost time.
-#include "levels/chapter2/grid6.h"
+#include "common/state.h"
+#include "levels/common/grid6.h"
 #include "levels/levels.h"
-#include "shell/state.h"
 
 namespace gulu {
 

@@ -1,8 +1,8 @@
 // Level 9: the fake crash and restart. After a fake crash and a fake start-up,
 // the real menu's A and D keys are the trap ("AD calcium milk").
+#include "common/screens.h"
+#include "common/state.h"
 #include "levels/levels.h"
-#include "shell/shell.h"
-#include "shell/state.h"
 
 namespace gulu {
 

@@ -19,7 +19,7 @@
 #include "console/replace_file.h"
 #include "console/text.h"
 #include "console/terminal/desktop.h"
-#include "console/terminal/line_reader.h"
+#include "console/line_reader.h"
 #include "console/terminal/tty.h"
 
 namespace gulu::term {

@@ -23,7 +23,6 @@ public:
     std::optional<std::string> next_line();
     // At the end of input: the unfinished last line, if there is one.
     std::optional<std::string> rest();
-    bool has_line() const { return !lines_.empty(); }
     void clear();
 
 private:

@@ -19,7 +19,7 @@ extern "C" {
 #include "console/console.h"
 #include "console/terminal/charset.h"
 #include "console/terminal/desktop.h"
-#include "console/terminal/message_box.h"
+#include "console/message_box.h"
 
 namespace gulu::term {
 namespace {

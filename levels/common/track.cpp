@@ -1,5 +1,5 @@
 // The track's shared drawing, keys and frame loop.
-#include "levels/chapter1/track.h"
+#include "levels/common/track.h"
 
 namespace gulu::track {
 

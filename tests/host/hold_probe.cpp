@@ -8,7 +8,7 @@
 
 #include "console/console.h"
 #include "console/terminal/terminal_backend.h"
-#include "levels/chapter1/track.h"
+#include "levels/common/track.h"
 
 int main(int argc, char** argv) {
     using namespace gulu;

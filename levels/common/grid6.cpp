@@ -1,4 +1,4 @@
-#include "levels/chapter2/grid6.h"
+#include "levels/common/grid6.h"
 
 namespace gulu {
 
