@@ -66,19 +66,19 @@ void drop_input_up_to_device_reply(bool fence) {
     enum { none, escape, csi, reply } state = none;
     for (std::int64_t left = drain_bound_ms; left > 0 && replies_owed > 0; left = deadline - monotonic_ms()) {
         if (!wait_readable(keys_fd, static_cast<int>(left))) continue;
-        char buffer[256];
-        const ssize_t n = read(keys_fd, buffer, sizeof buffer);
+        // A byte at a time: what the player types after the last reply is
+        // for the shell and stays unread.
+        char c;
+        const ssize_t n = read(keys_fd, &c, 1);
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return;
-        for (ssize_t i = 0; i < n; ++i) {
-            const char c = buffer[i];
-            if (c == '\x1b') state = escape;
-            else if (state == escape) state = c == '[' ? csi : none;
-            else if (state == csi) state = c == '?' ? reply : none;
-            else if (state == reply && c == 'c') {
-                state = none;
-                if (replies_owed > 0) replies_owed = replies_owed - 1;
-            } else if (state == reply && !((c >= '0' && c <= '9') || c == ';')) state = none;
-        }
+        if (n < 0) continue;
+        if (c == '\x1b') state = escape;
+        else if (state == escape) state = c == '[' ? csi : none;
+        else if (state == csi) state = c == '?' ? reply : none;
+        else if (state == reply && c == 'c') {
+            state = none;
+            if (replies_owed > 0) replies_owed = replies_owed - 1;
+        } else if (state == reply && !((c >= '0' && c <= '9') || c == ';')) state = none;
     }
 }
 
@@ -126,12 +126,14 @@ void on_suspend(int) {
 }
 
 // fg after Ctrl+Z, or a stop from outside (kill -STOP, a debugger) that gave
-// a shell the terminal meanwhile: it is in the shell's modes now. Taken again
-// only in the foreground; in the background the next read stops the game
-// (SIGTTIN) until fg continues it once more.
+// a shell the terminal meanwhile: it is in the shell's modes now.
 void on_continue(int) {
     const int saved_errno = errno;
-    if ((take_on_continue || taken) && in_foreground()) {
+    const pid_t group = tcgetpgrp(keys_fd);
+    if (group > 0 && group != getpgrp()) {
+        // bg: stopped again (as a write to the terminal would be) until fg.
+        if (take_on_continue || taken) raise(SIGTTOU);
+    } else if (take_on_continue || taken) {
         // Leaving first pops the keyboard flags that may still be pushed, so
         // entering pushes them once, not twice.
         if (taken) write_all(screen_fd, leave_bytes.data, leave_bytes.size);
