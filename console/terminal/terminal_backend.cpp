@@ -81,15 +81,23 @@ bool TerminalBackend::window_size(int* columns, int* rows) {
 
 bool TerminalBackend::request_room(int columns, int rows, int timeout_ms) {
     // Never smaller than it is in either direction.
+    const std::string asked = std::to_string(std::max(columns, columns_)) + "x" + std::to_string(std::max(rows, rows_));
     writer_.append_raw("\x1b[8;" + std::to_string(std::max(rows, rows_)) + ";" +
                        std::to_string(std::max(columns, columns_)) + "t");
     send(writer_.take_raw());
     const std::int64_t deadline = now_ms() + timeout_ms;
     for (;;) {
         read_window_size();
-        if (columns_ >= columns && rows_ >= rows) return true;
+        if (columns_ >= columns && rows_ >= rows) {
+            debug_log("asked the terminal for a " + asked + " window: done");
+            return true;
+        }
         const std::int64_t left = deadline - now_ms();
-        if (left <= 0) return false;
+        if (left <= 0) {
+            debug_log("asked the terminal for a " + asked + " window: still " + std::to_string(columns_) + "x" +
+                      std::to_string(rows_));
+            return false;
+        }
         pump(static_cast<int>(left));  // the new size (SIGWINCH) ends the wait early
     }
 }
