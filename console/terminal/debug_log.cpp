@@ -79,7 +79,7 @@ int open_debug_log(const char* path, std::string* why) {
         if (S_ISLNK(st.st_mode)) {
             // Another user's link could put the log in a folder of their choosing.
             if (st.st_uid != ::geteuid() && st.st_uid != 0)
-                return refuse(why, part + " is a symbolic link of another user");
+                return refuse(why, debug_escape(part) + " is a symbolic link of another user");
             char target[PATH_MAX];
             const ssize_t n = ::readlinkat(folder.fd(), part.c_str(), target, sizeof target);
             if (n <= 0 || ++links > 40) return refuse(why, std::strerror(n <= 0 ? errno : ELOOP));

@@ -81,9 +81,9 @@ bool TerminalBackend::window_size(int* columns, int* rows) {
 
 bool TerminalBackend::request_room(int columns, int rows, int timeout_ms) {
     // Never smaller than it is in either direction.
-    const std::string asked = std::to_string(std::max(columns, columns_)) + "x" + std::to_string(std::max(rows, rows_));
-    writer_.append_raw("\x1b[8;" + std::to_string(std::max(rows, rows_)) + ";" +
-                       std::to_string(std::max(columns, columns_)) + "t");
+    const int asked_columns = std::max(columns, columns_), asked_rows = std::max(rows, rows_);
+    const std::string asked = std::to_string(asked_columns) + "x" + std::to_string(asked_rows);
+    writer_.append_raw("\x1b[8;" + std::to_string(asked_rows) + ";" + std::to_string(asked_columns) + "t");
     send(writer_.take_raw());
     const std::int64_t deadline = now_ms() + timeout_ms;
     for (;;) {
