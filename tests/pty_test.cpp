@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,47 @@ constexpr int default_rows = 30;
 constexpr auto typing_pause = 100ms;  // a player reads the prompt before typing
 const std::string before_start = "player@host:~$ ";
 
+// The game as a job-control shell runs it: in a process group of its own, in
+// the foreground, its parent in the same session. This parent stands for the
+// shell and for the job towards the test: it stops when the game stops (and
+// hands the terminal back to itself), and on SIGCONT puts the game in the
+// foreground and continues it (fg); the test's signals go on to the game, and
+// it ends as the game ended.
+pid_t job_game = -1;
+
+void forward_to_job(int sig) { kill(job_game, sig); }
+
+void run_as_job(const std::function<void()>& exec_game) {
+    job_game = fork();
+    if (job_game == 0) {
+        setpgid(0, 0);
+        exec_game();
+    }
+    setpgid(job_game, job_game);
+    signal(SIGTTOU, SIG_IGN);
+    tcsetpgrp(STDIN_FILENO, job_game);
+    struct sigaction forward {};
+    forward.sa_handler = forward_to_job;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2}) sigaction(sig, &forward, nullptr);
+    for (;;) {
+        int status = 0;
+        if (waitpid(job_game, &status, WUNTRACED) < 0) {
+            if (errno == EINTR) continue;
+            _exit(127);
+        }
+        if (WIFSTOPPED(status)) {
+            tcsetpgrp(STDIN_FILENO, getpgrp());
+            raise(SIGSTOP);
+            tcsetpgrp(STDIN_FILENO, job_game);
+            kill(-job_game, SIGCONT);
+            continue;
+        }
+        if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+        signal(WTERMSIG(status), SIG_DFL);
+        raise(WTERMSIG(status));
+    }
+}
+
 // Modes of a fresh pseudo-terminal, as a shell would leave them.
 termios fresh_modes() {
     int m, s;
@@ -62,6 +104,7 @@ struct Options {
     std::chrono::milliseconds reply_delay{0};  // the terminal answers queries this late
     bool honours_resize = false;               // carries out CSI 8;rows;columns t
     bool under_shell = false;                  // bash with job control runs in the terminal, not the game
+    bool own_job = false;                      // the game runs as a job of a job-control parent (see run_as_job)
 };
 
 Options piped(const std::string& answers) {
@@ -124,8 +167,12 @@ public:
                 setenv("PS1", "shell$ ", 1);
                 execl("/bin/bash", "bash", "--norc", "--noprofile", "-i", static_cast<char*>(nullptr));
             }
-            execl(GULU_BINARY, GULU_BINARY, static_cast<char*>(nullptr));
-            _exit(127);
+            const auto exec_game = [] {
+                execl(GULU_BINARY, GULU_BINARY, static_cast<char*>(nullptr));
+                _exit(127);
+            };
+            if (options.own_job) run_as_job(exec_game);
+            exec_game();
         }
         if (piped_) {
             close(answers[0]);
@@ -479,8 +526,14 @@ TEST(PtyGame, CtrlCInterruptsUnderKittyFlagsAndInLegacyMode) {
     }
 }
 
+Options as_a_job() {
+    Options options;
+    options.own_job = true;
+    return options;
+}
+
 TEST(PtyGame, CtrlZSuspendsWithTheTerminalBackAndFgRedraws) {
-    PtyGame game(PtyGame::kitty);
+    PtyGame game(PtyGame::kitty, as_a_job());
     ASSERT_TRUE(game.wait_for("用户协议"));
     game.settle(100ms);
     game.send("\x1b[122;5u");
@@ -618,7 +671,7 @@ TEST(PtyGame, ANonBlockingStandardInputStillWaitsForTheAnswers) {
 }
 
 TEST(PtyGame, CtrlZAtATypedPromptAndFgDrawTheScreenAgain) {
-    PtyGame game(PtyGame::legacy);
+    PtyGame game(PtyGame::legacy, as_a_job());
     ASSERT_TRUE(game.wait_for("用户协议确认", 8000ms));
     game.settle(typing_pause);
     game.tap('\r');
@@ -640,7 +693,7 @@ TEST(PtyGame, CtrlZAtATypedPromptAndFgDrawTheScreenAgain) {
 // Kitty sends the release of Ctrl+Z after the press; when it is still on its
 // way as the flags are popped, it must not end up typed into the shell.
 TEST(PtyGame, CtrlZUnderKittyFlagsLeavesNoKeyReportsForTheShell) {
-    PtyGame game(PtyGame::kitty);
+    PtyGame game(PtyGame::kitty, as_a_job());
     ASSERT_TRUE(game.wait_for("用户协议"));
     game.settle(100ms);
     game.on_pop("\x1b[122;5:3u");
@@ -730,6 +783,25 @@ TEST(PtyGame, ANewWindowSizeRepaintsTheScreen) {
     EXPECT_EQ(game.wait_exit(), -SIGTERM);
 }
 
+
+// Started by the terminal window itself (as from the desktop menu) the game
+// leads its session: no shell could continue it, so Ctrl+Z must not freeze it.
+TEST(PtyGame, CtrlZDoesNothingWhereNoShellCouldContinueTheGame) {
+    for (auto keyboard : {PtyGame::kitty, PtyGame::legacy}) {
+        SCOPED_TRACE(keyboard == PtyGame::kitty ? "kitty" : "legacy");
+        PtyGame game(keyboard);
+        ASSERT_TRUE(game.wait_for("用户协议"));
+        game.settle(100ms);
+        game.send(keyboard == PtyGame::kitty ? "\x1b[122;5u" : "\x1a");
+        EXPECT_TRUE(game.wait_for("用户协议确认", 8000ms)) << "stopped for good";
+        game.settle(typing_pause);
+        game.tap('\r');
+        EXPECT_TRUE(game.wait_for("请输入您的读档码")) << game.screen();
+        kill(game.pid(), SIGTERM);
+        EXPECT_EQ(game.wait_exit(), -SIGTERM);
+        game.expect_handed_back();
+    }
+}
 
 // A job-control shell runs a wrapper (as make runs the game): Ctrl+Z read as a
 // kitty key stops the whole job, so the shell gets the terminal back, and fg

@@ -30,6 +30,10 @@ volatile sig_atomic_t drain_on_leave = 0;
 volatile sig_atomic_t replies_owed = 0;
 // The terminal was given back for a stop of our own (Ctrl+Z): take it again on SIGCONT.
 volatile sig_atomic_t take_on_continue = 0;
+// Our process group is the session leader's (a terminal window started the
+// game itself, as the desktop menu does): no shell could ever continue it, so
+// Ctrl+Z does nothing, as the kernel does for a stop there by default.
+bool cannot_be_continued = false;
 
 // How long leaving waits for the replies still owed, the last of which fences
 // off key reports in flight. Only a terminal that never answers costs it all.
@@ -116,6 +120,7 @@ void on_fatal_signal(int sig) {
 
 // Runs with every other signal blocked: SIGCONT is handled once this returns.
 void on_suspend(int) {
+    if (cannot_be_continued) return;
     const int saved_errno = errno;
     if (taken) {
         give_back_now();
@@ -237,6 +242,7 @@ bool tty_take(int keys, int screen) {
     screen_fd = screen;
     if (tcgetattr(keys_fd, &saved_modes) != 0) return false;
     current_modes = saved_modes;
+    cannot_be_continued = getsid(0) == getpgrp();
     install_handlers();
     taken = 1;
     return true;
@@ -279,6 +285,7 @@ void tty_set_sequences(std::string_view enter, std::string_view leave, bool drai
 void tty_give_back() { give_back_now(); }
 
 void tty_signal_group(int sig) {
+    if (sig == SIGTSTP && cannot_be_continued) return;
     sigset_t all, previous;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &previous);
