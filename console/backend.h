@@ -29,6 +29,10 @@ public:
     virtual std::int64_t now_ms() = 0;      // monotonic, for the layer's bookkeeping
     virtual std::int64_t epoch_seconds() = 0;  // wall clock, for time()
 
+    // The window's size now: each new screen (cls) is laid out for it. False
+    // where the window keeps the size it was installed with.
+    virtual bool window_size(int* /*columns*/, int* /*rows*/) { return false; }
+
     // Input.
     virtual bool key_held(int vk) = 0;
     virtual std::optional<std::string> read_line() = 0;  // nullopt at end of input

@@ -277,6 +277,9 @@ std::int64_t time(std::int64_t* out_seconds) {
 void cls() {
     Backend& b = act();
     ScreenModel& m = layer().model;
+    // A window resized since the last screen: the next one is laid out for it.
+    int columns = 0, rows = 0;
+    if (b.window_size(&columns, &rows)) m.resize(columns, rows);
     m.clear();
     b.clear(m.attribute());
     if (OutputRecord* r = layer().record) r->cleared(m.attribute());

@@ -1,6 +1,7 @@
 #include "screen_model.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "text.h"
 
@@ -90,6 +91,16 @@ void ScreenModel::clear() {
         for (int y = 0; y < rows_; ++y) blank_row(y, used(y));
     }
     x_ = y_ = 0;
+}
+
+void ScreenModel::resize(int columns, int rows) {
+    ScreenModel fresh(columns, rows);
+    if (fresh.columns_ == columns_ && fresh.rows_ == rows_) return;
+    fresh.attribute_ = attribute_;
+    fresh.blank_attribute_ = blank_attribute_;
+    fresh.caret_visible_ = caret_visible_;
+    for (Cell& c : fresh.cells_) c.attribute = blank_attribute_;
+    *this = std::move(fresh);
 }
 
 void ScreenModel::recolour(std::uint16_t attribute) {

@@ -45,6 +45,9 @@ public:
     void put(char32_t c, int width);
     void new_line();
     void clear();                            // with the current attribute, cursor home
+    // A blank window of the new size (clamped as above), cursor home; the
+    // attributes and the caret stay. Nothing happens at the same size.
+    void resize(int columns, int rows);
     void recolour(std::uint16_t attribute);  // every cell, and the current attribute
 
     // Every cell of row y from used(y) on is a blank in blank_attribute(), so

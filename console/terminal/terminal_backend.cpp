@@ -6,11 +6,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <utility>
+#include <vector>
 
 #include "console/console.h"
 #include "console/text.h"
@@ -70,14 +72,46 @@ void TerminalBackend::read_window_size() {
     }
 }
 
-bool TerminalBackend::wait_for_room(int columns, int rows) {
-    flush();
-    drop_input();
+bool TerminalBackend::window_size(int* columns, int* rows) {
+    read_window_size();
+    *columns = columns_;
+    *rows = rows_;
+    return true;
+}
+
+bool TerminalBackend::request_room(int columns, int rows, int timeout_ms) {
+    // Never smaller than it is in either direction.
+    const int asked_columns = std::max(columns, columns_), asked_rows = std::max(rows, rows_);
+    const std::string asked = std::to_string(asked_columns) + "x" + std::to_string(asked_rows);
+    writer_.append_raw("\x1b[8;" + std::to_string(asked_rows) + ";" + std::to_string(asked_columns) + "t");
+    send(writer_.take_raw());
+    const std::int64_t deadline = now_ms() + timeout_ms;
     for (;;) {
         read_window_size();
-        if (columns_ >= columns && rows_ >= rows) return true;
+        if (columns_ >= columns && rows_ >= rows) {
+            debug_log("asked the terminal for a " + asked + " window: done");
+            return true;
+        }
+        const std::int64_t left = deadline - now_ms();
+        if (left <= 0) {
+            debug_log("asked the terminal for a " + asked + " window: still " + std::to_string(columns_) + "x" +
+                      std::to_string(rows_));
+            return false;
+        }
+        pump(static_cast<int>(left));  // the new size (SIGWINCH) ends the wait early
+    }
+}
+
+TerminalBackend::RoomWait TerminalBackend::wait_for_room(int columns, int rows) {
+    flush();
+    drop_input();
+    const int columns_before = columns_, rows_before = rows_;
+    for (;;) {
+        read_window_size();
+        if (columns_ >= columns && rows_ >= rows) return RoomWait::big_enough;
+        if (columns_ != columns_before || rows_ != rows_before) return RoomWait::resized;
         for (const KeyEvent& e : pump(200))
-            if (e.action == KeyAction::press && e.key == key_enter) return false;
+            if (e.action == KeyAction::press && e.key == key_enter) return RoomWait::enter;
     }
 }
 
@@ -116,6 +150,7 @@ void TerminalBackend::note_key_source() {
 }
 
 bool TerminalBackend::ask_terminal(const std::string& queries) {
+    tty_query_sent();
     write_all(fds_.screen, queries.data(), queries.size());
     bool kitty_flags = false;
     std::string replies;
@@ -126,7 +161,10 @@ bool TerminalBackend::ask_terminal(const std::string& queries) {
         if (debug_logging()) replies += bytes;
         decoder_.feed(bytes, &d);
         kitty_flags |= d.kitty_flags.has_value();
-        if (d.device_attributes) break;
+        if (d.device_attributes) {
+            tty_reply_received();
+            break;
+        }
     }
     decoder_.reset();
     if (debug_logging())
@@ -223,6 +261,7 @@ std::vector<KeyEvent> TerminalBackend::pump(int timeout_ms) {
         decoder_.feed(rest, &d);
         if (decoder_.pending()) decoder_.flush(&d);
     }
+    if (d.device_attributes) tty_reply_received();  // a query answered late
     if (debug_logging() && !bytes.empty()) {
         debug_log("read " + bytes);
         for (const KeyEvent& e : d.keys) debug_log("key " + describe(e));
@@ -236,10 +275,10 @@ std::vector<KeyEvent> TerminalBackend::pump(int timeout_ms) {
         }
         // Under the kitty flags Ctrl+C and Ctrl+Z come as keys: make them the
         // signals they are everywhere else.
-        if (e.key == key_interrupt) raise(SIGINT);
-        if (e.key == key_quit) raise(SIGQUIT);
+        if (e.key == key_interrupt) tty_signal_group(SIGINT);
+        if (e.key == key_quit) tty_signal_group(SIGQUIT);
         if (e.key == key_suspend) {
-            raise(SIGTSTP);
+            tty_signal_group(SIGTSTP);
             redraw_if_resumed();
             continue;
         }
@@ -393,19 +432,43 @@ namespace {
 constexpr int needed_columns = 84;
 constexpr int needed_rows = 24;
 
-// Said once before the first screen when the window is smaller than that;
-// true when the window was made big enough (the screen takes its new size).
-bool ask_for_room(term::TerminalBackend& backend) {
-    if (backend.columns() >= needed_columns && backend.rows() >= needed_rows) return false;
-    out << "窗口太小:游戏需要 " << needed_columns << "x" << needed_rows << " 的窗口,现在是 " << backend.columns()
-        << "x" << backend.rows() << "。" << std::endl
-        << "请放大窗口,或按回车键继续。" << std::endl
-        << "The window is " << backend.columns() << "x" << backend.rows() << "; the game needs " << needed_columns
-        << "x" << needed_rows << "." << std::endl
-        << "Make it bigger, or press Enter to go on." << std::flush;
-    const bool grown = backend.wait_for_room(needed_columns, needed_rows);
+// How long a terminal may take to carry out the request to resize.
+constexpr int resize_wait_ms = 500;
+
+// Before the first screen, in a window smaller than that: first the terminal
+// is asked to make room; if it does not, the player is told (again at each
+// new size) until the window is big enough or Enter is pressed.
+void ask_for_room(term::TerminalBackend& backend) {
+    if (backend.columns() >= needed_columns && backend.rows() >= needed_rows) return;
+    if (backend.request_room(needed_columns, needed_rows, resize_wait_ms)) return;
+    // The lines from the first on while they fit; the one that does not is cut
+    // where the window ends. Nothing scrolls, so the start of the message
+    // stays in sight however small the window.
+    const auto write_what_fits = [](const std::vector<std::string>& lines) {
+        const ScreenModel& m = screen_model();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i > 0) {
+                if (m.cursor_y() + 1 >= m.rows()) return;
+                out << std::endl;
+            }
+            const std::string& line = lines[i];
+            for (std::size_t pos = 0, n = 0; pos < line.size(); pos += n) {
+                const char32_t c = utf8_decode(line, pos, &n);
+                if (m.cursor_y() + 1 >= m.rows() && m.cursor_x() + console_columns(c) >= m.columns()) return;
+                out << line.substr(pos, n) << std::flush;
+            }
+        }
+    };
+    for (;;) {
+        cls();  // laid out for the window as it is now
+        const std::string now = std::to_string(backend.columns()) + "x" + std::to_string(backend.rows());
+        const std::string needed = std::to_string(needed_columns) + "x" + std::to_string(needed_rows);
+        write_what_fits({"窗口太小:游戏需要 " + needed + " 的窗口,现在是 " + now + "。", "请放大窗口,或按回车键继续。",
+                         "The window is " + now + "; the game needs " + needed + ".",
+                         "Make it bigger, or press Enter to go on."});
+        if (backend.wait_for_room(needed_columns, needed_rows) != term::TerminalBackend::RoomWait::resized) break;
+    }
     cls();
-    return grown;
 }
 
 }  // namespace
@@ -428,7 +491,7 @@ int run_in_terminal(int (*game)()) {
         return 1;
     }
     install_backend(&backend, backend.columns(), backend.rows());
-    if (ask_for_room(backend)) install_backend(&backend, backend.columns(), backend.rows());
+    ask_for_room(backend);
     const int status = game();
     install_backend(nullptr, backend.columns(), backend.rows());
     backend.shutdown();

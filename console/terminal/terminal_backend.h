@@ -39,9 +39,14 @@ public:
     // Draws the whole window anew from the screen model (after something
     // else drew over it: a resume, a resize).
     void repaint();
-    // Waits until the window is at least this big (true) or Enter is
-    // pressed (false); the screen is redrawn meanwhile as usual.
-    bool wait_for_room(int columns, int rows);
+    // Asks the terminal to make the window at least this big (XTWINOPS,
+    // which several terminals honour and the others ignore) and waits up to
+    // `timeout_ms` for the new size. True when the window is big enough.
+    bool request_room(int columns, int rows, int timeout_ms);
+    // Waits until the window is at least this big, changes size, or Enter
+    // is pressed; the screen is redrawn meanwhile as usual.
+    enum class RoomWait { big_enough, resized, enter };
+    RoomWait wait_for_room(int columns, int rows);
 
     // What went to the terminal, for the benchmark.
     long writes() const { return writes_; }
@@ -51,6 +56,7 @@ public:
     void idle_poll() override;
     std::int64_t now_ms() override;
     std::int64_t epoch_seconds() override;
+    bool window_size(int* columns, int* rows) override;
     bool key_held(int vk) override;
     std::optional<std::string> read_line() override;
     void wait_any_key() override;

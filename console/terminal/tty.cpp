@@ -26,9 +26,18 @@ volatile sig_atomic_t taken = 0;
 volatile sig_atomic_t resumed = 0;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t drain_on_leave = 0;
+// Device-attributes replies the terminal still owes us (a query answered late).
+volatile sig_atomic_t replies_owed = 0;
+// The terminal was given back for a stop of our own (Ctrl+Z): take it again on SIGCONT.
+volatile sig_atomic_t take_on_continue = 0;
+// Our process group is the session leader's (a terminal window started the
+// game itself, as the desktop menu does): no shell could ever continue it, so
+// Ctrl+Z does nothing, as the kernel does for a stop there by default.
+bool cannot_be_continued = false;
 
-// How long leaving waits for the reply that fences off key reports in flight.
-constexpr int drain_bound_ms = 200;
+// How long leaving waits for the replies still owed, the last of which fences
+// off key reports in flight. Only a terminal that never answers costs it all.
+constexpr int drain_bound_ms = 500;
 
 struct Bytes {
     char data[256];
@@ -48,25 +57,32 @@ std::int64_t monotonic_ms() {
     return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// Asks for the device attributes and reads and drops input up to the reply
-// (ESC [ ? ... c), or until the bound. Async-signal-safe.
-void drop_input_up_to_device_reply() {
-    write_all(screen_fd, "\x1b[c", 3);
+// Reads and drops input up to the device-attributes replies still owed
+// (asking for one more first when key reports may be in flight), or until the
+// bound: a reply that comes after the game is gone would be typed into the
+// shell. Async-signal-safe.
+void drop_input_up_to_device_reply(bool fence) {
+    if (fence) {
+        write_all(screen_fd, "\x1b[c", 3);
+        replies_owed = replies_owed + 1;
+    }
     const std::int64_t deadline = monotonic_ms() + drain_bound_ms;
     enum { none, escape, csi, reply } state = none;
-    for (std::int64_t left = drain_bound_ms; left > 0; left = deadline - monotonic_ms()) {
+    for (std::int64_t left = drain_bound_ms; left > 0 && replies_owed > 0; left = deadline - monotonic_ms()) {
         if (!wait_readable(keys_fd, static_cast<int>(left))) continue;
-        char buffer[256];
-        const ssize_t n = read(keys_fd, buffer, sizeof buffer);
+        // A byte at a time: what the player types after the last reply is
+        // for the shell and stays unread.
+        char c;
+        const ssize_t n = read(keys_fd, &c, 1);
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return;
-        for (ssize_t i = 0; i < n; ++i) {
-            const char c = buffer[i];
-            if (c == '\x1b') state = escape;
-            else if (state == escape) state = c == '[' ? csi : none;
-            else if (state == csi) state = c == '?' ? reply : none;
-            else if (state == reply && c == 'c') return;
-            else if (state == reply && !((c >= '0' && c <= '9') || c == ';')) state = none;
-        }
+        if (n < 0) continue;
+        if (c == '\x1b') state = escape;
+        else if (state == escape) state = c == '[' ? csi : none;
+        else if (state == csi) state = c == '?' ? reply : none;
+        else if (state == reply && c == 'c') {
+            state = none;
+            if (replies_owed > 0) replies_owed = replies_owed - 1;
+        } else if (state == reply && !((c >= '0' && c <= '9') || c == ';')) state = none;
     }
 }
 
@@ -74,8 +90,21 @@ void give_back_now() {
     if (!taken) return;
     taken = 0;
     write_all(screen_fd, leave_bytes.data, leave_bytes.size);
-    if (drain_on_leave) drop_input_up_to_device_reply();
+    if (drain_on_leave || replies_owed > 0) drop_input_up_to_device_reply(drain_on_leave);
     tcsetattr(keys_fd, TCSANOW, &saved_modes);
+}
+
+bool in_foreground() {
+    const pid_t group = tcgetpgrp(keys_fd);
+    return group > 0 && group == getpgrp();
+}
+
+// Back from a stop: the modes the game was in, its screen and keyboard flags.
+void take_again() {
+    tcsetattr(keys_fd, TCSANOW, &current_modes);
+    write_all(screen_fd, enter_bytes.data, enter_bytes.size);
+    taken = 1;
+    resumed = 1;
 }
 
 // Runs with every other signal blocked (see install_handlers): a second
@@ -89,17 +118,32 @@ void on_fatal_signal(int sig) {
     errno = saved_errno;
 }
 
+// Runs with every other signal blocked: SIGCONT is handled once this returns.
 void on_suspend(int) {
+    if (cannot_be_continued) return;
     const int saved_errno = errno;
-    const bool was_taken = taken;
-    give_back_now();
+    if (taken) {
+        give_back_now();
+        take_on_continue = 1;
+    }
     raise(SIGSTOP);
-    // fg: take the terminal again in the mode it was in.
-    if (was_taken) {
-        tcsetattr(keys_fd, TCSANOW, &current_modes);
-        write_all(screen_fd, enter_bytes.data, enter_bytes.size);
-        taken = 1;
-        resumed = 1;
+    errno = saved_errno;
+}
+
+// fg after Ctrl+Z, or a stop from outside (kill -STOP, a debugger) that gave
+// a shell the terminal meanwhile: it is in the shell's modes now.
+void on_continue(int) {
+    const int saved_errno = errno;
+    const pid_t group = tcgetpgrp(keys_fd);
+    if (group > 0 && group != getpgrp()) {
+        // bg: stopped again (as a write to the terminal would be) until fg.
+        if (take_on_continue || taken) raise(SIGTTOU);
+    } else if (take_on_continue || taken) {
+        // Leaving first pops the keyboard flags that may still be pushed, so
+        // entering pushes them once, not twice.
+        if (taken) write_all(screen_fd, leave_bytes.data, leave_bytes.size);
+        take_on_continue = 0;
+        take_again();
     }
     errno = saved_errno;
 }
@@ -122,6 +166,8 @@ void install_handlers() {
     action.sa_handler = on_suspend;
     action.sa_flags = SA_RESTART;
     sigaction(SIGTSTP, &action, nullptr);
+    action.sa_handler = on_continue;
+    sigaction(SIGCONT, &action, nullptr);
     sigemptyset(&action.sa_mask);
     action.sa_handler = on_resize;
     sigaction(SIGWINCH, &action, nullptr);
@@ -167,11 +213,19 @@ bool wait_readable(int fd, int timeout_ms) {
 }
 
 bool open_terminal(TtyFds* fds) {
+    // A closed standard descriptor would be handed out by the next open (the
+    // terminal's, say) and then taken for a redirected stdin or stdout.
+    bool closed[3];
+    for (int fd = 0; fd < 3; ++fd) {
+        closed[fd] = fcntl(fd, F_GETFD) < 0 && errno == EBADF;
+        if (closed[fd] && ::open("/dev/null", O_RDWR) != fd) return false;
+    }
     const bool in_tty = isatty(STDIN_FILENO);
     const int own = in_tty ? -1 : ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (!in_tty && own < 0) return false;
     fds->keys = in_tty ? STDIN_FILENO : own;
-    fds->answers_on_keys = in_tty;
+    // With stdin closed nothing is piped: answers are typed on the terminal.
+    fds->answers_on_keys = in_tty || closed[STDIN_FILENO];
     if (isatty(STDOUT_FILENO)) {
         fds->screen = STDOUT_FILENO;
     } else if (own >= 0) {
@@ -188,6 +242,7 @@ bool tty_take(int keys, int screen) {
     screen_fd = screen;
     if (tcgetattr(keys_fd, &saved_modes) != 0) return false;
     current_modes = saved_modes;
+    cannot_be_continued = getsid(0) == getpgrp();
     install_handlers();
     taken = 1;
     return true;
@@ -228,6 +283,41 @@ void tty_set_sequences(std::string_view enter, std::string_view leave, bool drai
 }
 
 void tty_give_back() { give_back_now(); }
+
+void tty_signal_group(int sig) {
+    if (sig == SIGTSTP && cannot_be_continued) return;
+    sigset_t all, previous;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &previous);
+    // Given back before anyone else in the group hears of it: a shell taking
+    // the terminal over must not find it in the game's modes afterwards.
+    if (taken) {
+        give_back_now();
+        take_on_continue = sig == SIGTSTP;
+    }
+    if (in_foreground())
+        kill(-getpgrp(), sig);
+    else
+        raise(sig);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);  // our own handler runs here
+}
+
+namespace {
+
+// The count is shared with the handlers: changed with them held back.
+void add_owed_replies(int n) {
+    sigset_t all, previous;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &previous);
+    replies_owed = std::max(0, replies_owed + n);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+}  // namespace
+
+void tty_query_sent() { add_owed_replies(1); }
+
+void tty_reply_received() { add_owed_replies(-1); }
 
 bool tty_take_resumed() {
     if (!resumed) return false;

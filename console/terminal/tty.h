@@ -16,7 +16,9 @@ struct TtyFds {
 };
 
 // Keys from stdin when it is a terminal, else from the controlling terminal;
-// the screen on stdout when it is a terminal, else on that terminal.
+// the screen on stdout when it is a terminal, else on that terminal; typed
+// answers from a redirected stdin, or from the terminal when stdin was closed.
+// Closed descriptors 0-2 are filled with /dev/null first.
 // False when there is no terminal at all.
 bool open_terminal(TtyFds* fds);
 
@@ -38,7 +40,16 @@ void tty_line(bool utf8);
 void tty_set_sequences(std::string_view enter, std::string_view leave, bool drain = false);
 // Writes `leave` and restores the saved modes; once only.
 void tty_give_back();
-// True once after the game came back from Ctrl+Z (the screen needs a redraw).
+// Ctrl+C, Ctrl+backslash or Ctrl+Z read as keys: the terminal is given back, then the
+// signal goes to the foreground process group, as the terminal driver sends
+// it, so a parent (make, a wrapper script) stops or ends with the game.
+void tty_signal_group(int sig);
+// A device-attributes query went out / its reply came in: replies still owed
+// are waited for (bounded) on every way out, so none reach the shell.
+void tty_query_sent();
+void tty_reply_received();
+// True once after the game came back from a stop (Ctrl+Z, or SIGSTOP from
+// outside): the terminal is taken again and the screen needs a redraw.
 bool tty_take_resumed();
 // True once after the window changed size.
 bool tty_take_resized();

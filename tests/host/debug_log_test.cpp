@@ -3,6 +3,7 @@
 // all escaped; nothing without GULU_DEBUG; never written through a link.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -17,6 +18,9 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "console/terminal/debug_log.h"
 
 namespace {
 
@@ -166,6 +170,58 @@ TEST(DebugLog, NothingWithoutTheVariableAndNeverThroughALink) {
     int files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path)) ++files;
     EXPECT_EQ(files, 2);  // the target and the link: no log appeared
+}
+
+// Where the log may go: a regular file or a new one; never a FIFO or a device
+// (opening them could block), never the last part being a link, and a folder
+// part through a link only where the link is the user's own (or root's).
+TEST(DebugLog, OpensOnlyARegularFileThroughTheUsersOwnLinks) {
+    TempDir dir;
+    const fs::path d = dir.path;
+    fs::create_directory(d / "real");
+    { std::ofstream(d / "real" / "old.log") << "old\n"; }
+    ASSERT_EQ(mkfifo((d / "fifo").c_str(), 0600), 0);
+    fs::create_symlink(d / "real" / "old.log", d / "file-link");
+    fs::create_symlink("real", d / "own-link");
+    fs::create_symlink(d / "own-link", d / "link-to-link");
+    const bool root = geteuid() == 0;
+    if (root) {
+        fs::create_symlink("real", d / "others-link");
+        ASSERT_EQ(lchown((d / "others-link").c_str(), 65534, 65534), 0);
+    }
+    struct Case {
+        fs::path path;
+        const char* refused;  // nullptr: opened
+    };
+    std::vector<Case> cases = {
+        {d / "new.log", nullptr},
+        {d / "real" / "old.log", nullptr},
+        {d / "own-link" / "old.log", nullptr},
+        {d / "link-to-link" / "new2.log", nullptr},
+        {d / "real" / ".." / "real" / "old.log", nullptr},
+        {d / "fifo", "not a regular file"},
+        {"/dev/null", "not a regular file"},
+        {d / "real", "not a regular file"},
+        {d / "real/", "not a regular file"},
+        {d / "file-link", "Too many levels of symbolic links"},
+        {d / "missing" / "x.log", "No such file or directory"},
+    };
+    if (root) cases.push_back({d / "others-link" / "old.log", "others-link is a symbolic link of another user"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        std::string why;
+        const int fd = gulu::term::open_debug_log(c.path.c_str(), &why);
+        if (c.refused) {
+            EXPECT_EQ(fd, -1);
+            EXPECT_EQ(why, c.refused);
+        } else {
+            EXPECT_GE(fd, 0) << why;
+            EXPECT_EQ(fcntl(fd, F_GETFL) & (O_NONBLOCK | O_APPEND), O_APPEND);
+        }
+        if (fd >= 0) close(fd);
+    }
+    EXPECT_EQ(read_file(d / "real" / "old.log"), "old\n");
+    EXPECT_TRUE(fs::exists(d / "real" / "new2.log"));
 }
 
 }  // namespace

@@ -13,9 +13,12 @@
 
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +42,47 @@ constexpr int default_rows = 30;
 constexpr auto typing_pause = 100ms;  // a player reads the prompt before typing
 const std::string before_start = "player@host:~$ ";
 
+// The game as a job-control shell runs it: in a process group of its own, in
+// the foreground, its parent in the same session. This parent stands for the
+// shell and for the job towards the test: it stops when the game stops (and
+// hands the terminal back to itself), and on SIGCONT puts the game in the
+// foreground and continues it (fg); the test's signals go on to the game, and
+// it ends as the game ended.
+pid_t job_game = -1;
+
+void forward_to_job(int sig) { kill(job_game, sig); }
+
+void run_as_job(const std::function<void()>& exec_game) {
+    job_game = fork();
+    if (job_game == 0) {
+        setpgid(0, 0);
+        exec_game();
+    }
+    setpgid(job_game, job_game);
+    signal(SIGTTOU, SIG_IGN);
+    tcsetpgrp(STDIN_FILENO, job_game);
+    struct sigaction forward {};
+    forward.sa_handler = forward_to_job;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2}) sigaction(sig, &forward, nullptr);
+    for (;;) {
+        int status = 0;
+        if (waitpid(job_game, &status, WUNTRACED) < 0) {
+            if (errno == EINTR) continue;
+            _exit(127);
+        }
+        if (WIFSTOPPED(status)) {
+            tcsetpgrp(STDIN_FILENO, getpgrp());
+            raise(SIGSTOP);
+            tcsetpgrp(STDIN_FILENO, job_game);
+            kill(-job_game, SIGCONT);
+            continue;
+        }
+        if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+        signal(WTERMSIG(status), SIG_DFL);
+        raise(WTERMSIG(status));
+    }
+}
+
 // Modes of a fresh pseudo-terminal, as a shell would leave them.
 termios fresh_modes() {
     int m, s;
@@ -57,6 +101,10 @@ struct Options {
     int columns = default_columns;
     int rows = default_rows;
     bool answers_device_query = true;
+    std::chrono::milliseconds reply_delay{0};  // the terminal answers queries this late
+    bool honours_resize = false;               // carries out CSI 8;rows;columns t
+    bool under_shell = false;                  // bash with job control runs in the terminal, not the game
+    bool own_job = false;                      // the game runs as a job of a job-control parent (see run_as_job)
 };
 
 Options piped(const std::string& answers) {
@@ -81,7 +129,8 @@ public:
 
     PtyGame(Keyboard keyboard, const Options& options)
         : kitty_(keyboard == kitty), piped_(!options.piped_answers.empty()), columns(options.columns),
-          rows(options.rows), answers_device_query_(options.answers_device_query) {
+          rows(options.rows), answers_device_query_(options.answers_device_query),
+          reply_delay_(options.reply_delay), honours_resize_(options.honours_resize) {
         const std::string& piped_answers = options.piped_answers;
         char dir_template[] = "/tmp/gulu-pty-XXXXXX";
         dir_ = ::mkdtemp(dir_template);
@@ -114,8 +163,16 @@ public:
             unsetenv("LC_ALL");
             unsetenv("DISPLAY");
             if (options.in_child) options.in_child();
-            execl(GULU_BINARY, GULU_BINARY, static_cast<char*>(nullptr));
-            _exit(127);
+            if (options.under_shell) {
+                setenv("PS1", "shell$ ", 1);
+                execl("/bin/bash", "bash", "--norc", "--noprofile", "-i", static_cast<char*>(nullptr));
+            }
+            const auto exec_game = [] {
+                execl(GULU_BINARY, GULU_BINARY, static_cast<char*>(nullptr));
+                _exit(127);
+            };
+            if (options.own_job) run_as_job(exec_game);
+            exec_game();
         }
         if (piped_) {
             close(answers[0]);
@@ -136,6 +193,7 @@ public:
 
     // Reads what the game drew for up to `ms`, answering as a terminal would.
     void pump(int ms) {
+        send_replies_due(Clock::now());
         pollfd p{master_, POLLIN, 0};
         if (poll(&p, 1, ms) <= 0) return;
         char buffer[8192];
@@ -175,6 +233,20 @@ public:
 
     void send(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
 
+    // What the terminal says of itself, as late as it is set to say it.
+    void reply(const std::string& bytes) {
+        if (reply_delay_.count() == 0)
+            send(bytes);
+        else
+            late_replies_.push_back({Clock::now() + reply_delay_, bytes});
+    }
+    void send_replies_due(Clock::time_point now) {
+        while (!late_replies_.empty() && late_replies_.front().first <= now) {
+            send(late_replies_.front().second);
+            late_replies_.erase(late_replies_.begin());
+        }
+    }
+
     // The window takes a new size: the game gets SIGWINCH.
     void resize(int new_columns, int new_rows) {
         columns = new_columns;
@@ -208,6 +280,7 @@ public:
     // What the shell would read next from the terminal once the game is
     // stopped or gone (a line end is typed to finish the line).
     std::string left_for_the_shell() {
+        send_replies_due(Clock::time_point::max());  // the terminal answers whether anyone waits or not
         const int slave = ::open(ptsname(master_), O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (slave < 0) return "<no terminal>";
         send("\n");
@@ -287,13 +360,26 @@ public:
         EXPECT_EQ(screen().substr(0, before_start.size()), before_start);  // the main screen is back
         EXPECT_EQ(kitty_depth_, 0);
         EXPECT_GE(last("\x1b>"), last("\x1b="));                      // keypad back to normal
-        EXPECT_GT(last("\x1b[?2026l"), last("\x1b[?2026h"));          // no frame left open
+        EXPECT_GE(last("\x1b[?2026l"), last("\x1b[?2026h"));          // no frame left open (or none drawn)
         VTermValue fg;
         vterm_state_get_penattr(vterm_obtain_state(vt_), VTERM_ATTR_FOREGROUND, &fg);
         EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&fg.color));
     }
 
     bool used_kitty_flags() const { return log_.find("\x1b[>11u") != std::string::npos; }
+    int kitty_depth() const { return kitty_depth_; }
+    termios modes() const {
+        termios now{};
+        tcgetattr(master_, &now);
+        return now;
+    }
+    void set_modes(const termios& modes) { tcsetattr(master_, TCSANOW, &modes); }
+    const termios& modes_before() const { return modes_before_; }
+    // The first row of the screen, right-trimmed.
+    std::string first_row() const {
+        const std::string all = screen();
+        return all.substr(0, all.find('\n'));
+    }
 
 private:
     std::ptrdiff_t last(const std::string& s) const {
@@ -317,13 +403,17 @@ private:
             }
             const std::string body = log_.substr(start + 2, end - start - 2);
             if (log_[end] == 'u' && kitty_) {
-                if (body == "?") send("\x1b[?" + std::to_string(kitty_depth_ > 0 ? 11 : 0) + "u");
+                if (body == "?") reply("\x1b[?" + std::to_string(kitty_depth_ > 0 ? 11 : 0) + "u");
                 if (body[0] == '>') ++kitty_depth_;
                 if (body[0] == '<') {
-                    --kitty_depth_;
+                    kitty_depth_ = std::max(0, kitty_depth_ - 1);  // popping an empty stack resets it
                     send(std::exchange(on_pop_, std::string()));
                 }
             }
+            int asked_rows = 0, asked_columns = 0;
+            if (log_[end] == 't' && honours_resize_ &&
+                std::sscanf(body.c_str(), "8;%d;%d", &asked_rows, &asked_columns) == 2)
+                resize(asked_columns, asked_rows);
             scanned_ = end + 1;
         }
     }
@@ -333,7 +423,7 @@ private:
         const std::string reply(s, len);
         if (!game->answers_device_query_ && reply.size() > 3 && reply.rfind("\x1b[?", 0) == 0 && reply.back() == 'c')
             return;
-        game->send(reply);
+        game->reply(reply);
     }
 
     static int on_property(VTermProp prop, VTermValue* val, void* user) {
@@ -348,6 +438,9 @@ private:
     int columns;
     int rows;
     bool answers_device_query_;
+    std::chrono::milliseconds reply_delay_;
+    bool honours_resize_;
+    std::vector<std::pair<Clock::time_point, std::string>> late_replies_;
     std::string on_pop_;
     std::string dir_;
     VTerm* vt_;
@@ -433,8 +526,14 @@ TEST(PtyGame, CtrlCInterruptsUnderKittyFlagsAndInLegacyMode) {
     }
 }
 
+Options as_a_job() {
+    Options options;
+    options.own_job = true;
+    return options;
+}
+
 TEST(PtyGame, CtrlZSuspendsWithTheTerminalBackAndFgRedraws) {
-    PtyGame game(PtyGame::kitty);
+    PtyGame game(PtyGame::kitty, as_a_job());
     ASSERT_TRUE(game.wait_for("用户协议"));
     game.settle(100ms);
     game.send("\x1b[122;5u");
@@ -572,7 +671,7 @@ TEST(PtyGame, ANonBlockingStandardInputStillWaitsForTheAnswers) {
 }
 
 TEST(PtyGame, CtrlZAtATypedPromptAndFgDrawTheScreenAgain) {
-    PtyGame game(PtyGame::legacy);
+    PtyGame game(PtyGame::legacy, as_a_job());
     ASSERT_TRUE(game.wait_for("用户协议确认", 8000ms));
     game.settle(typing_pause);
     game.tap('\r');
@@ -594,7 +693,7 @@ TEST(PtyGame, CtrlZAtATypedPromptAndFgDrawTheScreenAgain) {
 // Kitty sends the release of Ctrl+Z after the press; when it is still on its
 // way as the flags are popped, it must not end up typed into the shell.
 TEST(PtyGame, CtrlZUnderKittyFlagsLeavesNoKeyReportsForTheShell) {
-    PtyGame game(PtyGame::kitty);
+    PtyGame game(PtyGame::kitty, as_a_job());
     ASSERT_TRUE(game.wait_for("用户协议"));
     game.settle(100ms);
     game.on_pop("\x1b[122;5:3u");
@@ -657,6 +756,7 @@ TEST(PtyGame, ASmallWindowIsToldOnceAndTheGameGoesOnWhenItGrowsOrOnEnter) {
         PtyGame game(PtyGame::legacy, options);
         ASSERT_TRUE(game.wait_for("the game needs 84x"));
         EXPECT_TRUE(game.wait_for("The window is 80x24"));
+        EXPECT_NE(game.log().find("\x1b[8;24;84t"), std::string::npos) << "the terminal was not asked to resize";
         game.settle(300ms);
         EXPECT_EQ(game.screen().find("用户协议"), std::string::npos) << "went on by itself";
         if (grow) {
@@ -679,6 +779,198 @@ TEST(PtyGame, ANewWindowSizeRepaintsTheScreen) {
     game.forget_screen();
     game.resize(110, 32);
     EXPECT_TRUE(game.wait_for("用户协议确认", 2000ms));
+    kill(game.pid(), SIGTERM);
+    EXPECT_EQ(game.wait_exit(), -SIGTERM);
+}
+
+
+// Started by the terminal window itself (as from the desktop menu) the game
+// leads its session: no shell could continue it, so Ctrl+Z must not freeze it.
+TEST(PtyGame, CtrlZDoesNothingWhereNoShellCouldContinueTheGame) {
+    for (auto keyboard : {PtyGame::kitty, PtyGame::legacy}) {
+        SCOPED_TRACE(keyboard == PtyGame::kitty ? "kitty" : "legacy");
+        PtyGame game(keyboard);
+        ASSERT_TRUE(game.wait_for("用户协议"));
+        game.settle(100ms);
+        game.send(keyboard == PtyGame::kitty ? "\x1b[122;5u" : "\x1a");
+        EXPECT_TRUE(game.wait_for("用户协议确认", 8000ms)) << "stopped for good";
+        game.settle(typing_pause);
+        game.tap('\r');
+        EXPECT_TRUE(game.wait_for("请输入您的读档码")) << game.screen();
+        kill(game.pid(), SIGTERM);
+        EXPECT_EQ(game.wait_exit(), -SIGTERM);
+        game.expect_handed_back();
+    }
+}
+
+// A job-control shell runs a wrapper (as make runs the game): Ctrl+Z read as a
+// kitty key stops the whole job, so the shell gets the terminal back, and fg
+// resumes the game; Ctrl+C ends the wrapper with it, as the terminal would.
+TEST(PtyGame, KittyCtrlZAndCtrlCReachTheWholeJobUnderAWrapper) {
+    Options options;
+    options.under_shell = true;
+    PtyGame shell(PtyGame::kitty, options);
+    ASSERT_TRUE(shell.wait_for("shell$"));
+    shell.send(std::string("sh -c '\"$0\"; echo wrapper-$((6*7))' ") + GULU_BINARY + "\r");
+    ASSERT_TRUE(shell.wait_for("用户协议"));
+    shell.settle(100ms);
+    shell.send("\x1b[122;5u");  // Ctrl+Z
+    ASSERT_TRUE(shell.wait_for("Stopped")) << shell.screen();
+    EXPECT_EQ(shell.kitty_depth(), 0);
+    shell.send("fg\r");
+    EXPECT_TRUE(shell.wait_for("用户协议")) << shell.screen();
+    EXPECT_EQ(shell.kitty_depth(), 1);
+    shell.settle(100ms);
+    shell.send("\x1b[99;5u");  // Ctrl+C
+    ASSERT_TRUE(shell.wait_until_gone("用户协议"));
+    shell.send("echo back-$((6*7))\r");
+    EXPECT_TRUE(shell.wait_for("back-42")) << shell.screen() << "\n----\n" << testing::PrintToString(shell.log());
+    EXPECT_EQ(shell.screen().find("wrapper-42"), std::string::npos) << "the wrapper went on after Ctrl+C";
+    EXPECT_EQ(shell.kitty_depth(), 0);
+}
+
+// Stopped from outside while a shell (here the test) put the terminal back in
+// line mode with echo and wiped the screen: SIGCONT brings back raw mode, the
+// keyboard flags (pushed once) and the screen, and keys work again.
+TEST(PtyGame, StoppedFromOutsideAndContinuedTheGameTakesTheTerminalAgain) {
+    for (auto keyboard : {PtyGame::kitty, PtyGame::legacy}) {
+        SCOPED_TRACE(keyboard == PtyGame::kitty ? "kitty" : "legacy");
+        PtyGame game(keyboard);
+        ASSERT_TRUE(game.wait_for("用户协议确认", 8000ms));
+        kill(game.pid(), SIGSTOP);
+        ASSERT_TRUE(game.wait_stopped());
+        game.set_modes(game.modes_before());
+        game.forget_screen();
+        kill(game.pid(), SIGCONT);
+        EXPECT_TRUE(game.wait_for("用户协议确认", 3000ms)) << game.screen();
+        EXPECT_EQ(game.modes().c_lflag & (ICANON | ECHO), 0u);
+        EXPECT_EQ(game.kitty_depth(), keyboard == PtyGame::kitty ? 1 : 0);
+        game.settle(typing_pause);
+        game.tap('\r');
+        EXPECT_TRUE(game.wait_for("请输入您的读档码")) << game.screen();
+        kill(game.pid(), SIGTERM);
+        EXPECT_EQ(game.wait_exit(), -SIGTERM);
+        game.expect_handed_back();
+    }
+}
+
+// A save cut short by SIGKILL left its temporary file; the next save takes it
+// away, and nothing else that only looks like one.
+TEST(PtyGame, TheNextSaveRemovesATemporaryFileLeftByAKilledSave) {
+    const auto leftovers = [] {
+        std::ofstream("userdata.tmp.Ab3xYz") << "caafaaa";
+        std::ofstream("userdata.tmp.abc12") << "short";
+        std::ofstream("userdata.tmp.Ab3xY-") << "odd";
+        std::ofstream("other.tmp.Ab3xYz") << "other";
+        std::filesystem::create_directory("userdata.tmp.Folder");
+        std::ofstream("target") << "target";
+        std::filesystem::create_symlink("target", "userdata.tmp.Link01");
+    };
+    PtyGame game(PtyGame::legacy, run_first(leftovers));
+    ASSERT_TRUE(game.wait_for("用户协议确认", 8000ms));
+    game.settle(typing_pause);
+    game.tap('\r');
+    ASSERT_TRUE(game.wait_for("请输入您的读档码"));
+    game.type_line("daafaaa");
+    ASSERT_TRUE(game.wait_for("3.困难模式", 3000ms));
+    game.type_line("3");
+    leave_through_the_exit_entry(game);
+    EXPECT_EQ(game.wait_exit(30000ms), 0);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(game.dir()))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    const std::vector<std::string> kept = {"other.tmp.Ab3xYz", "target",           "userdata.tmp",
+                                           "userdata.tmp.Ab3xY-", "userdata.tmp.Folder", "userdata.tmp.Link01",
+                                           "userdata.tmp.abc12"};
+    std::vector<std::string> expected = kept;
+    if (std::find(left.begin(), left.end(), "game") != left.end()) expected.insert(expected.begin(), "game");
+    EXPECT_EQ(left, expected);
+    std::ifstream save(std::filesystem::path(game.dir()) / "userdata.tmp");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(save), {}), "daafaaa");
+}
+
+// Standard descriptors closed at start (gulu <&-, >&-): the terminal is not
+// taken for a redirected one; answers are typed and end with Enter.
+TEST(PtyGame, ClosedStandardDescriptorsStillGiveTypedAnswersAndTheScreen) {
+    const std::vector<std::vector<int>> closed_sets = {{0}, {1}, {0, 1, 2}};
+    for (const std::vector<int>& closed : closed_sets) {
+        SCOPED_TRACE(testing::PrintToString(closed));
+        PtyGame game(PtyGame::legacy, run_first([closed] {
+                         for (int fd : closed) close(fd);
+                     }));
+        play_to_the_level_prompt_and_leave(game);
+        game.expect_handed_back();
+    }
+}
+
+TEST(PtyGame, ADebugLogPathNamingAFifoDoesNotHoldUpTheGame) {
+    PtyGame game(PtyGame::legacy, run_first([] {
+                     mkfifo("debug.fifo", 0600);
+                     setenv("GULU_DEBUG", "debug.fifo", 1);
+                 }));
+    EXPECT_TRUE(game.wait_for("用户协议", 5000ms)) << game.screen();
+    EXPECT_NE(game.log().find("debug.fifo: not a regular file"), std::string::npos) << game.log();
+    kill(game.pid(), SIGTERM);
+    EXPECT_EQ(game.wait_exit(), -SIGTERM);
+}
+
+// A terminal slow to answer the start-up queries, and a signal before the
+// answers came: the game waits for them (bounded), so the shell gets none.
+TEST(PtyGame, AnEarlySignalLeavesNoRepliesForTheShell) {
+    for (auto keyboard : {PtyGame::kitty, PtyGame::legacy}) {
+        SCOPED_TRACE(keyboard == PtyGame::kitty ? "kitty" : "legacy");
+        Options options;
+        options.reply_delay = 150ms;
+        PtyGame game(keyboard, options);
+        const auto end = Clock::now() + 5s;
+        while (Clock::now() < end && game.log().find("\x1b[c") == std::string::npos) game.pump(1);
+        ASSERT_NE(game.log().find("\x1b[c"), std::string::npos);
+        kill(game.pid(), SIGTERM);
+        EXPECT_EQ(game.wait_exit(), -SIGTERM);
+        game.expect_handed_back();
+        EXPECT_EQ(game.left_for_the_shell(), "\n");
+    }
+}
+
+// From a 10x3 window: the notice starts at its first line; after Enter the
+// game plays there, and once the window is enlarged the next screens use it.
+TEST(PtyGame, AWindowEnlargedAfterStartIsUsedByTheNextScreens) {
+    Options options;
+    options.columns = 10;
+    options.rows = 3;
+    PtyGame game(PtyGame::legacy, options);
+    ASSERT_TRUE(game.wait_for("窗口太小"));
+    EXPECT_EQ(game.first_row().rfind("窗口太小", 0), 0u) << game.screen();
+    game.resize(60, 3);
+    EXPECT_TRUE(game.wait_for("现在是 60x3")) << game.screen();
+    EXPECT_EQ(game.first_row().rfind("窗口太小", 0), 0u) << game.screen();
+    EXPECT_NE(game.screen().find("请放大窗口"), std::string::npos) << game.screen();
+    game.resize(10, 3);
+    ASSERT_TRUE(game.wait_until_gone("现在是 60x3"));
+    game.settle(typing_pause);
+    game.tap('\r');
+    game.settle(300ms);
+    game.resize(100, 30);
+    ASSERT_TRUE(game.wait_for("用户协议确认", 8000ms)) << game.screen();
+    game.settle(typing_pause);
+    game.tap('\r');
+    EXPECT_TRUE(game.wait_for("请输入您的读档码")) << game.screen();
+    kill(game.pid(), SIGTERM);
+    EXPECT_EQ(game.wait_exit(), -SIGTERM);
+}
+
+// Too small at start: the terminal is asked to resize; one that does so never
+// shows the notice.
+TEST(PtyGame, ATerminalThatHonoursTheResizeRequestShowsNoSizeNotice) {
+    Options options;
+    options.columns = 80;
+    options.rows = 24;
+    options.honours_resize = true;
+    PtyGame game(PtyGame::legacy, options);
+    ASSERT_TRUE(game.wait_for("用户协议"));
+    EXPECT_NE(game.log().find("\x1b[8;24;84t"), std::string::npos);
+    EXPECT_EQ(game.log().find("窗口太小"), std::string::npos);
     kill(game.pid(), SIGTERM);
     EXPECT_EQ(game.wait_exit(), -SIGTERM);
 }

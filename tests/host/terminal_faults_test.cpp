@@ -5,10 +5,13 @@
 
 #include <dirent.h>
 #include <pty.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -120,6 +123,55 @@ TEST(SaveUnderSignals, ASignalInTheMiddleOfASaveLeavesNoTemporaryFile) {
         close(master);
         fs::remove_all(dir);
     }
+}
+
+// SIGKILL cannot be handled: a save killed half way leaves its temporary
+// file, which the next save takes away; one that a running save holds (locked)
+// stays, as does another user's.
+TEST(SaveUnderSignals, TheNextSaveRemovesWhatAKilledSaveLeft) {
+    char dir_template[] = "/tmp/gulu-save-XXXXXX";
+    const fs::path dir = ::mkdtemp(dir_template);
+    const fs::path save = dir / "userdata.tmp";
+    const auto temporaries = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().filename().string().rfind("userdata.tmp.", 0) == 0)
+                found.push_back(entry.path().filename().string());
+        return found;
+    };
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const std::string bytes(8 << 20, 'b');
+        for (;;) replace_file(save.string(), bytes);
+    }
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (temporaries().empty() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    const std::vector<std::string> killed = temporaries();
+    ASSERT_FALSE(killed.empty()) << "the kill came between two saves";
+
+    // A save running in another process now: its file is locked.
+    const fs::path running = dir / "userdata.tmp.Run123";
+    std::ofstream(running) << "x";
+    const int held = ::open(running.c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    fs::path others;
+    if (geteuid() == 0) {
+        others = dir / "userdata.tmp.Other1";
+        std::ofstream(others) << "x";
+        ASSERT_EQ(chown(others.c_str(), 65534, 65534), 0);
+    }
+
+    EXPECT_TRUE(replace_file(save.string(), "baafaaa"));
+    std::vector<std::string> expected = {"userdata.tmp.Run123"};
+    if (!others.empty()) expected.push_back("userdata.tmp.Other1");
+    std::vector<std::string> left = temporaries();
+    std::sort(left.begin(), left.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    close(held);
+    fs::remove_all(dir);
 }
 
 TEST(SaveUnderSignals, TheFatalSignalHandlersHoldBackEveryOtherSignal) {
