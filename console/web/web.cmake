@@ -1,7 +1,7 @@
 # The browser build (configured with emcmake): the game and the web backend
 # compiled to gulu.js with the WebAssembly inside, for page/index.html.
 file(GLOB GULU_WEB_SOURCES CONFIGURE_DEPENDS
-  console/*.cpp console/web/*.cpp console/terminal/message_box.cpp
+  console/*.cpp console/web/*.cpp console/terminal/message_box.cpp console/terminal/key_state.cpp
   shell/*.cpp levels/*.cpp levels/chapter1/*.cpp levels/chapter2/*.cpp)
 list(REMOVE_ITEM GULU_WEB_SOURCES "${CMAKE_SOURCE_DIR}/shell/entry.cpp")
 

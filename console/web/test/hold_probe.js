@@ -1,0 +1,30 @@
+// Builds the browser hold probe (hold_probe.cpp) beside the game's build: the
+// game's console layer, the page's backend and the track loop, linked as the
+// game is, so the page can load it in place of the game.
+// Returns the folder holding its gulu.js.
+'use strict';
+const { execFileSync } = require('child_process');
+const fs = require('fs');
+const path = require('path');
+
+const root = path.resolve(__dirname, '..', '..', '..');
+
+function buildHoldProbe(outDir) {
+  fs.mkdirSync(outDir, { recursive: true });
+  const inRoot = (...names) => names.map((n) => path.join(root, n));
+  const sources = [
+    ...fs.readdirSync(path.join(root, 'console')).filter((f) => f.endsWith('.cpp')).map((f) => path.join(root, 'console', f)),
+    ...inRoot('console/web/web_backend.cpp', 'console/terminal/key_state.cpp', 'console/terminal/message_box.cpp',
+      'levels/chapter1/track.cpp', 'console/web/test/hold_probe.cpp'),
+  ];
+  const out = path.join(outDir, 'gulu.js');
+  execFileSync('em++', ['-std=c++20', '-O2', '-I' + root, '-DGULU_GAME_DIR="."', ...sources, '-o', out,
+    '-sASYNCIFY', '-sASYNCIFY_STACK_SIZE=65536', '-sMODULARIZE', '-sEXPORT_NAME=createGulu', '-sENVIRONMENT=web',
+    '-sINVOKE_RUN=0', '-sALLOW_MEMORY_GROWTH', '-sSINGLE_FILE', '-sEXPORTED_FUNCTIONS=_main,_malloc,_free',
+    '-sEXPORTED_RUNTIME_METHODS=callMain'], { stdio: 'inherit', env: { ...process.env, NODE_PATH: '/usr/share/nodejs' } });
+  return outDir;
+}
+
+module.exports = { buildHoldProbe };
+
+if (require.main === module) console.log(buildHoldProbe(path.resolve(process.argv[2] || 'build-web/hold-probe')));
