@@ -96,7 +96,7 @@
     document.body.classList.toggle('portrait', !lying);
     $('turn').hidden = lying || playPortrait;
     // The panels take what the window leaves, within what a thumb needs.
-    const panel = Math.max(96, Math.min(160, (window.innerWidth - 84 * 7.1) / 2));
+    const panel = Math.max(104, Math.min(160, (window.innerWidth - 84 * 7.1) / 2));
     document.body.style.setProperty('--panel', Math.round(panel) + 'px');
     fitFont();
     dockAnswer();
