@@ -95,8 +95,9 @@
     document.body.classList.toggle('landscape', lying);
     document.body.classList.toggle('portrait', !lying);
     $('turn').hidden = lying || playPortrait;
-    // The panels take what the window leaves, within what a thumb needs.
-    const panel = Math.max(104, Math.min(160, (window.innerWidth - 84 * 7.1) / 2));
+    // Key panels of 120 px (keys of a thumb's size) where the window still
+    // gets cells 7 px wide; narrower on smaller screens, down to 104 px.
+    const panel = Math.max(104, Math.min(120, (window.innerWidth - 84 * 7.1) / 2));
     document.body.style.setProperty('--panel', Math.round(panel) + 'px');
     fitFont();
     dockAnswer();
@@ -204,8 +205,9 @@
     field.value = '';
     field.inputMode = number ? 'numeric' : 'text';
     answer.hidden = false;
-    dockAnswer();
     field.focus();
+    // Docked once the terminal has drawn what came before the prompt.
+    term.write('', dockAnswer);
   }
   function closeAnswer() {
     if (answer.hidden) return;
@@ -495,10 +497,8 @@
       layout();
     });
     portrait.addEventListener('change', layout);
-  } else if (canFullscreen) {
-    $('fullscreen').hidden = false;
+    $('fullscreen').addEventListener('click', fullscreen);
   }
-  $('fullscreen').addEventListener('click', fullscreen);
   showPad(touch);
   if (touch) layout();
 
