@@ -389,8 +389,10 @@
   });
 
   // While a typed answer is read, a pad key types its character: into the
-  // answer field where there is one, else into the terminal.
-  const PAD_TEXT = { Enter: '\r', Space: ' ', Backspace: '\x7f' };
+  // answer field where there is one, else into the terminal. The minus key is
+  // only for typing (-1 leaves a chapter's list; some numeric keyboards have
+  // no minus sign).
+  const PAD_TEXT = { Enter: '\r', Space: ' ', Backspace: '\x7f', Minus: '-' };
   function padText(code) {
     if (PAD_TEXT[code]) return PAD_TEXT[code];
     const m = /^(?:Key|Digit|Numpad)(.)$/.exec(code);

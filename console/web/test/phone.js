@@ -304,6 +304,15 @@ async function playByTouch(browser, origin, shots) {
   await page.screenshot({ path: path.join(shots, 'phone-844x390-track.png') });
   await fingers.tap(key('KeyD'), 1500);
   await waitForText(page, '恭喜获得成就', 10000);
+  // -1 from the pad leaves the chapter's list for the menu.
+  await waitForText(page, '第一章节');
+  await fingers.tap(key('KeyA'));
+  await waitForText(page, '请选择关卡进行游玩');
+  await fingers.tap(key('Minus'));
+  await fingers.tap(key('Digit1'));
+  assert.strictEqual(await page.inputValue('#answer-field'), '-1');
+  await fingers.tap(key('Enter'));
+  await waitForText(page, '第一章节');
   assert.deepStrictEqual(errors, []);
   await context.close();
 }
