@@ -459,8 +459,6 @@
   pad.addEventListener('touchmove', onTouch(false), { passive: false });
   pad.addEventListener('touchend', onTouch(true), { passive: false });
   pad.addEventListener('touchcancel', onTouch(true), { passive: false });
-  // Touches on the window do nothing, and must not stall it either.
-  screenBox.addEventListener('touchstart', (e) => e.preventDefault(), { passive: false });
 
   for (const button of pad.querySelectorAll('button[data-code]')) {
     let mouseDown = false;
@@ -485,6 +483,8 @@
   // ---- the phone's own controls ----
   if (touch) {
     document.body.classList.add('touch');
+    // Touches on the window do nothing, and must not stall it either.
+    screenBox.addEventListener('touchstart', (e) => e.preventDefault(), { passive: false });
     $('corner').hidden = false;
     $('fullscreen').hidden = !canFullscreen;
     $('corner-fullscreen').hidden = !canFullscreen;
