@@ -197,7 +197,7 @@ async function touchHolds(browser, origin) {
       await sleep(200);
       moved.push(`${(await cellOf(page)) - before} (a frame ${late} ms late at worst)`);
     }
-    console.log(`keyboard D, 10 ms track, ${name}: ${moved.join(', ')} cells`);
+    console.log(`keyboard D, 10 ms track, ${name.replace('touch', 'hold')}: ${moved.join(', ')} cells`);
   }
 
   // D held while another finger taps 9: D stays held.
