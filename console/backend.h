@@ -47,6 +47,10 @@ public:
 // The layer's state, shared with backends that need to redraw.
 ScreenModel& screen_model();
 
+// Whether the typed line being read answers with a number (read_int,
+// read_bool): a page can offer a numeric keyboard.
+bool number_wanted();
+
 // Installs a backend (not owned) and resets the layer's state to a fresh console
 // of the backend's size. Returns the previous backend.
 Backend* install_backend(Backend* backend, int columns, int rows);

@@ -28,6 +28,7 @@ struct Layer {
     std::string input_line;     // the rest of the last typed line
     std::size_t input_pos = 0;
     bool input_ended = false;
+    bool number_wanted = false;  // what the next typed line answers
     std::uint32_t rand_state = 1;
 };
 
@@ -147,6 +148,8 @@ bool next_token(std::string* token) {
 std::ostream out(&layer_streambuf);
 
 ScreenModel& screen_model() { return layer().model; }
+
+bool number_wanted() { return layer().number_wanted; }
 
 Backend* install_backend(Backend* backend, int columns, int rows) {
     Layer& l = layer();
@@ -341,9 +344,22 @@ void type_out(const std::string& text, DWORD ms_per_byte) {
 
 // ---- typed answers ----
 
+namespace {
+
+// Reads the next token, telling a backend that shows a keyboard whether a
+// number is wanted.
+bool next_token_of(std::string* token, bool number) {
+    layer().number_wanted = number;
+    const bool read = next_token(token);
+    layer().number_wanted = false;
+    return read;
+}
+
+}  // namespace
+
 int read_int() {
     std::string token;
-    if (!next_token(&token)) return 0;
+    if (!next_token_of(&token, true)) return 0;
     const char* s = token.c_str();
     std::size_t i = (s[0] == '+' || s[0] == '-') ? 1 : 0;
     if (!std::isdigit(static_cast<unsigned char>(s[i]))) return 0;
@@ -364,6 +380,9 @@ std::string read_word() {
     return next_token(&token) ? token : std::string();
 }
 
-bool read_bool() { return read_word() == "1"; }
+bool read_bool() {
+    std::string token;
+    return next_token_of(&token, true) && token == "1";
+}
 
 }  // namespace gulu

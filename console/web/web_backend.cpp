@@ -16,16 +16,15 @@ EM_JS(void, gulu_page_write, (const char* bytes, int length), {
 EM_JS(int, gulu_page_columns, (), { return Module.page.columns; });
 EM_JS(int, gulu_page_rows, (), { return Module.page.rows; });
 
-EM_JS(int, gulu_page_key_held, (int vk), { return Module.page.keys.held(vk, performance.now()) ? 1 : 0; });
-EM_JS(void, gulu_page_key_frame, (), { Module.page.keys.newFrame(performance.now()); });
-EM_JS(void, gulu_page_key_busy, (), { Module.page.keys.busyPoll(performance.now()); });
+// Resolves once the page has handed in a whole line (gulu_type answered 1).
+EM_ASYNC_JS(void, gulu_page_read_line, (int number), { await Module.page.readLine(number !== 0); });
 
-// The typed line, malloc'd UTF-8 (the caller frees it).
-EM_ASYNC_JS(char*, gulu_page_read_line, (), {
-    const line = await Module.page.readLine();
-    const size = lengthBytesUTF8(line) + 1;
+// What the page has just had typed, malloc'd UTF-8 (the caller frees it).
+EM_JS(char*, gulu_page_typed_text, (), {
+    const text = Module.page.typedText;
+    const size = lengthBytesUTF8(text) + 1;
     const bytes = _malloc(size);
-    stringToUTF8(line, bytes, size);
+    stringToUTF8(text, bytes, size);
     return bytes;
 });
 
@@ -39,6 +38,10 @@ EM_JS(void, gulu_page_ended, (int status), { Module.page.ended(status); });
 namespace gulu {
 
 namespace web {
+
+namespace {
+WebBackend* running = nullptr;  // the game's backend, for the page's calls
+}
 
 void WebBackend::flush() {
     const std::string bytes = writer_.render(screen_model());
@@ -55,7 +58,7 @@ void WebBackend::repaint() {
 // The page's timers may fire late but never early: wait out the rest.
 void WebBackend::sleep(std::uint32_t ms) {
     flush();
-    gulu_page_key_frame();
+    keys_.new_frame();
     const double deadline = emscripten_get_now() + ms;
     do {
         const double left = deadline - emscripten_get_now();
@@ -67,7 +70,6 @@ void WebBackend::sleep(std::uint32_t ms) {
 void WebBackend::idle_poll() {
     flush();
     emscripten_sleep(1);
-    gulu_page_key_busy();
 }
 
 std::int64_t WebBackend::now_ms() { return static_cast<std::int64_t>(emscripten_get_now()); }
@@ -76,21 +78,40 @@ std::int64_t WebBackend::epoch_seconds() { return static_cast<std::int64_t>(std:
 
 // ---- input ----
 
-bool WebBackend::key_held(int vk) { return gulu_page_key_held(vk) != 0; }
+bool WebBackend::key_held(int vk) { return keys_.held(vk, now_ms()); }
+
+void WebBackend::key_event(int vk, bool down, bool repeat) {
+    const term::KeyAction action = !down ? term::KeyAction::release
+                                   : repeat ? term::KeyAction::repeat
+                                            : term::KeyAction::press;
+    keys_.on_event({vk, action}, now_ms());
+}
+
+bool WebBackend::typed(std::string_view utf8) {
+    if (!editor_) return false;
+    const std::string echo = editor_->feed(utf8);
+    if (!echo.empty()) gulu_page_write(echo.data(), static_cast<int>(echo.size()));
+    return editor_->done();
+}
 
 std::optional<std::string> WebBackend::read_line() {
     // The flush leaves the cursor and the colour in force where the model has
-    // them, so the page's echo lands where the game expects it.
+    // them, so the echo lands where the game expects it. Keys pressed before
+    // the prompt are no answer, and keys typed into it are no presses.
     flush();
-    char* bytes = gulu_page_read_line();
-    std::string line = bytes ? bytes : "";
-    std::free(bytes);
-    writer_.invalidate();  // the page echoed the line itself
+    keys_.release_all();
+    editor_.emplace();
+    gulu_page_read_line(number_wanted() ? 1 : 0);
+    std::string line = editor_->line();
+    editor_.reset();
+    keys_.release_all();
+    writer_.invalidate();  // the line was echoed outside the model
     return line;
 }
 
 void WebBackend::wait_any_key() {
     flush();
+    keys_.release_all();
     gulu_page_wait_key();
 }
 
@@ -101,6 +122,7 @@ void WebBackend::message_box(std::string_view text, std::string_view caption, un
     writer_.append_raw(term::message_box_bytes(text, caption, type, screen_model().columns(), screen_model().rows()));
     flush();
     writer_.invalidate();  // the box is over the window until it closes
+    keys_.release_all();
     gulu_page_wait_close();
     repaint();
 }
@@ -116,12 +138,36 @@ int run_in_page(int (*game)()) {
     const int columns = gulu_page_columns();
     const int rows = gulu_page_rows();
     install_backend(&backend, columns, rows);
+    web::running = &backend;
     backend.flush();
     const int status = game();
     backend.flush();
+    web::running = nullptr;
     install_backend(nullptr, columns, rows);
     gulu_page_ended(status);
     return status;
 }
 
 }  // namespace gulu
+
+// The page's calls. Key codes are the game's virtual-key codes.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void gulu_key(int vk, int down, int repeat) {
+    if (gulu::web::running) gulu::web::running->key_event(vk, down != 0, repeat != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void gulu_release_keys() {
+    if (gulu::web::running) gulu::web::running->release_keys();
+}
+
+// The page has had text typed (Module.page.typedText); 1 once the answer
+// being read is complete.
+EMSCRIPTEN_KEEPALIVE int gulu_type() {
+    char* text = gulu_page_typed_text();
+    const bool done = gulu::web::running && gulu::web::running->typed(text);
+    std::free(text);
+    return done ? 1 : 0;
+}
+
+}

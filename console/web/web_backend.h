@@ -1,10 +1,16 @@
 // The backend of the browser build: the page's terminal (xterm.js) gets the
-// same VT bytes the terminal backend writes; keys come from the page's
-// keydown/keyup events, so holds are exact; the blocking waits yield to the
-// page through Asyncify.
+// same VT bytes the terminal backend writes; the page hands every key press
+// and release (keyboard or touch) to the layer's key rule, so holds are exact;
+// typed answers are edited here, as the terminal has no line discipline; the
+// blocking waits yield to the page through Asyncify.
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 #include "console/backend.h"
+#include "console/line_editor.h"
+#include "console/key_state.h"
 #include "console/vt_renderer.h"
 
 namespace gulu {
@@ -17,6 +23,8 @@ namespace web {
 
 class WebBackend final : public Backend {
 public:
+    WebBackend() { keys_.set_exact(true); }
+
     void sleep(std::uint32_t ms) override;
     void idle_poll() override;
     std::int64_t now_ms() override;
@@ -31,10 +39,19 @@ public:
     // What changed on the screen goes to the page's terminal.
     void flush();
 
+    // From the page: a key went down (`repeat`: again, by auto-repeat) or up.
+    void key_event(int vk, bool down, bool repeat);
+    // The page lost the keyboard: whatever is held counts as released.
+    void release_keys() { keys_.release_all(); }
+    // Typed text while an answer is read; true once the line is complete.
+    bool typed(std::string_view utf8);
+
 private:
     void repaint();
 
     VtRenderer writer_;  // the page's terminal has bce; its theme holds the console colours
+    term::KeyState keys_;
+    std::optional<LineEditor> editor_;  // while an answer is read
 };
 
 }  // namespace web

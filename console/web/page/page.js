@@ -1,10 +1,12 @@
 // The page around the game: the terminal, the keyboard and the key pad, the
 // typed answers, the message box's keys, the drawn pointer, the launches and
-// the save. The game calls into `page` (Module.page) from its backend.
+// the save; on a phone, the layout that fits it. The game calls into `page`
+// (Module.page) from its backend; the page hands keys and typed text to the
+// game through its exported functions.
 (function () {
   'use strict';
 
-  const { vkForCode, KeyState, LineEditor } = window.GuluInput;
+  const { vkForCode } = window.GuluInput;
   const SAVE_NAME = 'userdata.tmp';
   const DESKTOP = { width: 1920, height: 1080 };  // the desktop the game thinks it has
 
@@ -22,10 +24,14 @@
 
   const $ = (id) => document.getElementById(id);
 
-  // ---- the window's size: the console's 120x30 where it fits, 80x25 on narrow screens ----
+  // ---- the window's size ----
+  // A phone (a finger is the main pointer) gets the smallest window the game
+  // fits in, at the largest font its screen allows; elsewhere the console's
+  // 120x30 where it fits, 80x25 on narrow screens.
+  const touch = window.matchMedia('(pointer: coarse)').matches;
   const wide = window.innerWidth >= 720;
-  const columns = wide ? 120 : 80;
-  const rows = wide ? 30 : 25;
+  const columns = touch ? 84 : wide ? 120 : 80;
+  const rows = touch ? 24 : wide ? 30 : 25;
 
   function cellRatio() {
     const probe = document.createElement('span');
@@ -45,50 +51,121 @@
   const screenBox = $('screen');
   const term = new window.Terminal({
     cols: columns, rows: rows, theme: theme, fontFamily: FONT,
-    fontSize: fontSizeFor(screenBox.clientWidth || window.innerWidth),
+    fontSize: touch ? 10 : fontSizeFor(screenBox.clientWidth || window.innerWidth),
     cursorBlink: false, scrollback: 0, convertEol: false, allowProposedApi: false,
   });
   term.open(screenBox);
-  term.focus();
-  screenBox.addEventListener('pointerdown', () => term.focus());
+  // On a phone the terminal never takes the focus: its hidden text area would
+  // open the phone keyboard over the game. Typed answers have their own field.
+  const focusTerm = () => {
+    if (!touch) term.focus();
+  };
+  focusTerm();
+  screenBox.addEventListener('pointerdown', focusTerm);
+
+  // ---- the phone layout ----
+  const portrait = window.matchMedia('(orientation: portrait)');
+  let playPortrait = false;
+
+  // The window's size on the page, in CSS pixels.
+  const windowBox = () => screenBox.querySelector('.xterm-screen').getBoundingClientRect();
+
+  // The largest font at which the whole window fits the room it has.
+  function fitFont() {
+    const room = document.querySelector('main').getBoundingClientRect();
+    let size = term.options.fontSize;
+    for (let i = 0; i < 6; ++i) {
+      const box = windowBox();
+      const scale = Math.min(room.width / box.width, room.height / box.height);
+      const next = Math.floor(size * scale * 4) / 4;
+      if (next === size || next <= 0) break;
+      size = next;
+      term.options.fontSize = size;
+    }
+    while (size > 4) {
+      const box = windowBox();
+      if (box.width <= room.width + 0.5 && box.height <= room.height + 0.5) break;
+      size -= 0.25;
+      term.options.fontSize = size;
+    }
+  }
+
+  function layout() {
+    const lying = !portrait.matches;
+    document.body.classList.toggle('landscape', lying);
+    document.body.classList.toggle('portrait', !lying);
+    $('turn').hidden = lying || playPortrait;
+    // Key panels of 120 px (keys of a thumb's size) where the window still
+    // gets cells 7 px wide; narrower on smaller screens, down to 104 px.
+    const panel = Math.max(104, Math.min(120, (window.innerWidth - 84 * 7.1) / 2));
+    document.body.style.setProperty('--panel', Math.round(panel) + 'px');
+    fitFont();
+    dockAnswer();
+  }
+
   window.addEventListener('resize', () => {
+    if (touch) {
+      layout();
+      return;
+    }
     const size = fontSizeFor(screenBox.clientWidth || window.innerWidth);
     if (size !== term.options.fontSize) term.options.fontSize = size;
   });
 
+  // Fullscreen, and the phone held on its side while it lasts, where the
+  // browser allows either.
+  const canFullscreen = !!document.documentElement.requestFullscreen;
+  function fullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+      return;
+    }
+    document.documentElement.requestFullscreen({ navigationUI: 'hide' }).then(() => {
+      if (screen.orientation && screen.orientation.lock) return screen.orientation.lock('landscape');
+      return undefined;
+    }).catch(() => {});
+  }
+  document.addEventListener('fullscreenchange', () => {
+    if (!document.fullscreenElement && screen.orientation && screen.orientation.unlock) {
+      try {
+        screen.orientation.unlock();
+      } catch (e) {
+        // nothing was locked
+      }
+    }
+  });
+
   // ---- keys ----
-  const keys = new KeyState();
+  // Every press and release goes to the game's own key rule.
+  let game = null;  // the running module
   let keyWaiters = [];  // called with the code of every fresh keydown
 
-  function press(code) {
+  function press(code, repeat) {
     const vk = vkForCode(code);
-    if (vk !== null) keys.press(vk, performance.now());
+    if (vk !== null && game) game._gulu_key(vk, 1, repeat ? 1 : 0);
+    if (repeat) return;
     const waiters = keyWaiters;
     keyWaiters = [];
     for (const w of waiters) if (!w(code)) keyWaiters.push(w);
   }
   function release(code) {
     const vk = vkForCode(code);
-    if (vk !== null) keys.release(vk);
+    if (vk !== null && game) game._gulu_key(vk, 0, 0);
+  }
+  function releaseAll() {
+    if (game) game._gulu_release_keys();
   }
   const MODIFIERS = new Set(['ShiftLeft', 'ShiftRight', 'ControlLeft', 'ControlRight', 'AltLeft', 'AltRight',
     'MetaLeft', 'MetaRight', 'CapsLock', 'NumLock']);
 
-  window.addEventListener('keydown', (e) => {
-    if (!e.repeat) {
-      press(e.code);
-      return;
-    }
-    // Auto-repeat: a key held across a focus change is held again.
-    const vk = vkForCode(e.code);
-    if (vk !== null) keys.press(vk, performance.now());
-  }, true);
+  // Auto-repeat: a key held across a focus change is held again.
+  window.addEventListener('keydown', (e) => press(e.code, e.repeat), true);
   window.addEventListener('keyup', (e) => release(e.code), true);
   // Away from the page its keys' releases go elsewhere: whatever was held
   // counts as released, on leaving and again on coming back.
-  window.addEventListener('blur', () => keys.releaseAll());
-  window.addEventListener('focus', () => keys.releaseAll());
-  document.addEventListener('visibilitychange', () => keys.releaseAll());
+  window.addEventListener('blur', releaseAll);
+  window.addEventListener('focus', releaseAll);
+  document.addEventListener('visibilitychange', releaseAll);
 
   // A wait starts after the event that ended the previous one has been handled
   // everywhere, so one key press never answers two waits.
@@ -96,7 +173,6 @@
 
   function waitFor(accept) {
     return nextTurn().then(() => new Promise((resolve) => {
-      keys.dropUnseen();
       keyWaiters.push((code) => {
         if (!accept(code)) return false;
         resolve();
@@ -106,27 +182,70 @@
   }
 
   // ---- typed answers ----
-  let editor = null;
+  // The game edits the line and echoes it; the page hands it what is typed:
+  // into the terminal on a desktop, into the answer field on a phone.
   let lineDone = null;
 
   function typed(data) {
-    if (!editor) return;
-    const echo = editor.feed(data);
-    if (echo) term.write(echo);
-    if (editor.done) {
-      const line = editor.line;
-      editor = null;
-      keys.dropUnseen();
-      lineDone(line);
-    }
+    if (!lineDone || !data) return;
+    page.typedText = data;
+    const done = game._gulu_type();
+    page.typedText = '';
+    if (!done) return;
+    const resolve = lineDone;
+    lineDone = null;
+    closeAnswer();
+    resolve();
   }
   term.onData(typed);
 
-  function readLine() {
+  const answer = $('answer');
+  const field = $('answer-field');
+  function openAnswer(number) {
+    field.value = '';
+    field.inputMode = number ? 'numeric' : 'text';
+    answer.hidden = false;
+    field.focus();
+    // Docked once the terminal has drawn what came before the prompt.
+    term.write('', dockAnswer);
+  }
+  function closeAnswer() {
+    if (answer.hidden) return;
+    answer.hidden = true;
+    field.blur();
+    screenBox.style.transform = '';
+  }
+  // The field sits at the bottom of what the phone keyboard leaves of the
+  // screen; the window moves up just enough that the prompt line (the
+  // cursor's row) stays in sight above the field.
+  function dockAnswer() {
+    if (answer.hidden) return;
+    const view = window.visualViewport;
+    const bottom = view ? view.offsetTop + view.height : window.innerHeight;
+    const height = answer.getBoundingClientRect().height;
+    screenBox.style.transform = '';
+    const box = windowBox();
+    // Right under the window where the screen has room for it there.
+    const top = Math.max(0, Math.min(bottom, box.bottom + height) - height);
+    answer.style.top = top + 'px';
+    const promptBottom = box.top + (term.buffer.active.cursorY + 1) * (box.height / rows);
+    const over = promptBottom - top;
+    if (over > 0) screenBox.style.transform = 'translateY(' + (-Math.ceil(over)) + 'px)';
+  }
+  if (window.visualViewport) {
+    window.visualViewport.addEventListener('resize', dockAnswer);
+    window.visualViewport.addEventListener('scroll', dockAnswer);
+  }
+  answer.addEventListener('submit', (e) => {
+    e.preventDefault();
+    typed(field.value.replace(/[\r\n]/g, ' ') + '\r');
+  });
+
+  function readLine(number) {
     return nextTurn().then(() => new Promise((resolve) => {
-      editor = new LineEditor();
       lineDone = resolve;
-      term.focus();
+      if (touch) openAnswer(number);
+      else term.focus();
     }));
   }
 
@@ -231,7 +350,7 @@
     link.download = SAVE_NAME;
     link.click();
     setTimeout(() => URL.revokeObjectURL(link.href), 0);
-    term.focus();
+    focusTerm();
   });
   $('load').addEventListener('click', () => $('load-file').click());
   $('load-file').addEventListener('change', (e) => {
@@ -251,48 +370,109 @@
       }
       save(SAVE_NAME, code);
       notify('读档', '已载入存档,读档码:' + code);
-      term.focus();
+      focusTerm();
     });
   });
   showSave();
 
   // ---- the on-screen key pad ----
-  // Shown by itself where the main pointer is a finger (no physical keyboard
-  // is likely); the toggle shows or hides it anywhere.
+  // Shown by itself on a phone; the toggle shows or hides it anywhere.
   const pad = $('pad');
   function showPad(show) {
     pad.hidden = !show;
     $('pad-toggle').setAttribute('aria-pressed', String(show));
+    if (touch) layout();
   }
-  showPad(window.matchMedia('(pointer: coarse)').matches);
   $('pad-toggle').addEventListener('click', () => {
     showPad(pad.hidden);
-    term.focus();
+    focusTerm();
   });
 
-  // While a typed answer is read, a pad key types its character.
-  const PAD_TEXT = { Enter: '\r', Space: ' ', Backspace: '\x7f' };
+  // While a typed answer is read, a pad key types its character: into the
+  // answer field where there is one, else into the terminal. The minus key is
+  // only for typing (-1 leaves a chapter's list; some numeric keyboards have
+  // no minus sign).
+  const PAD_TEXT = { Enter: '\r', Space: ' ', Backspace: '\x7f', Minus: '-' };
   function padText(code) {
     if (PAD_TEXT[code]) return PAD_TEXT[code];
     const m = /^(?:Key|Digit|Numpad)(.)$/.exec(code);
     return m ? m[1].toLowerCase() : '';
   }
+  function padType(code) {
+    if (!lineDone) return;
+    if (answer.hidden) {
+      typed(padText(code));
+    } else if (code === 'Enter') {
+      answer.requestSubmit();
+    } else if (code === 'Backspace') {
+      field.value = Array.from(field.value).slice(0, -1).join('');
+    } else {
+      field.value += padText(code);
+    }
+  }
+
+  // A pad key is down while a finger or the mouse is on it: from landing to
+  // lifting, several at once; a finger sliding off a key releases it, and one
+  // sliding onto a key presses that. Touches are taken as touch events with
+  // their default prevented: left to the browser, every touch first stalls
+  // the page's timers (and so the game's frames) for about 100 ms while the
+  // browser decides whether it is a scroll.
+  const held = new Map();  // key button -> how many fingers or mice hold it
+  function keyDown(button) {
+    const n = held.get(button) || 0;
+    held.set(button, n + 1);
+    if (n > 0) return;
+    button.classList.add('down');
+    press(button.dataset.code, false);
+    padType(button.dataset.code);
+  }
+  function keyUp(button) {
+    const n = held.get(button) || 0;
+    if (n === 0) return;
+    if (n > 1) {
+      held.set(button, n - 1);
+      return;
+    }
+    held.delete(button);
+    button.classList.remove('down');
+    release(button.dataset.code);
+  }
+  const fingers = new Map();  // touch identifier -> the key under it
+  function keyAt(x, y) {
+    const hit = document.elementFromPoint(x, y);
+    const button = hit && hit.closest('button[data-code]');
+    return button && pad.contains(button) ? button : null;
+  }
+  function moveFinger(id, button) {
+    const was = fingers.get(id) || null;
+    if (was === button) return;
+    if (button) fingers.set(id, button);
+    else fingers.delete(id);
+    if (was) keyUp(was);
+    if (button) keyDown(button);
+  }
+  const onTouch = (lift) => (e) => {
+    e.preventDefault();
+    for (const t of e.changedTouches) moveFinger(t.identifier, lift ? null : keyAt(t.clientX, t.clientY));
+  };
+  pad.addEventListener('touchstart', onTouch(false), { passive: false });
+  pad.addEventListener('touchmove', onTouch(false), { passive: false });
+  pad.addEventListener('touchend', onTouch(true), { passive: false });
+  pad.addEventListener('touchcancel', onTouch(true), { passive: false });
+
   for (const button of pad.querySelectorAll('button[data-code]')) {
-    const code = button.dataset.code;
-    let down = false;
+    let mouseDown = false;
     const up = () => {
-      if (!down) return;
-      down = false;
-      button.classList.remove('down');
-      release(code);
+      if (!mouseDown) return;
+      mouseDown = false;
+      keyUp(button);
     };
     button.addEventListener('pointerdown', (e) => {
+      if (e.pointerType === 'touch') return;
       e.preventDefault();
       button.setPointerCapture(e.pointerId);
-      down = true;
-      button.classList.add('down');
-      press(code);
-      if (editor) typed(padText(code));
+      mouseDown = true;
+      keyDown(button);
     });
     button.addEventListener('pointerup', up);
     button.addEventListener('pointercancel', up);
@@ -300,12 +480,35 @@
     button.addEventListener('contextmenu', (e) => e.preventDefault());
   }
 
+  // ---- the phone's own controls ----
+  if (touch) {
+    document.body.classList.add('touch');
+    // Touches on the window do nothing, and must not stall it either.
+    screenBox.addEventListener('touchstart', (e) => e.preventDefault(), { passive: false });
+    $('corner').hidden = false;
+    $('fullscreen').hidden = !canFullscreen;
+    $('corner-fullscreen').hidden = !canFullscreen;
+    $('turn-fullscreen').hidden = !canFullscreen;
+    $('bar-close').hidden = false;
+    $('menu').addEventListener('click', () => $('bar').classList.add('open'));
+    $('bar-close').addEventListener('click', () => $('bar').classList.remove('open'));
+    $('corner-fullscreen').addEventListener('click', fullscreen);
+    $('turn-fullscreen').addEventListener('click', fullscreen);
+    $('turn-anyway').addEventListener('click', () => {
+      playPortrait = true;
+      layout();
+    });
+    portrait.addEventListener('change', layout);
+    $('fullscreen').addEventListener('click', fullscreen);
+  }
+  showPad(touch);
+  if (touch) layout();
+
   // ---- the game ----
   const MESSAGE_BOX_KEYS = new Set(['Enter', 'NumpadEnter', 'Space', 'Escape']);
   const page = {
     columns: columns,
     rows: rows,
-    keys: keys,
     write: (bytes) => term.write(bytes),
     readLine: readLine,
     waitKey: () => waitFor((code) => !MODIFIERS.has(code)),
@@ -313,7 +516,9 @@
     pointer: pointer,
     launch: launch,
     save: save,
+    typedText: '',  // what gulu_type takes
     ended: () => {
+      closeAnswer();
       $('ended').hidden = false;
     },
   };
@@ -329,5 +534,8 @@
   };
 
   $('again').addEventListener('click', () => window.location.reload());
-  window.createGulu({ page: page }).then((module) => module.callMain([]));
+  window.createGulu({ page: page }).then((module) => {
+    game = module;
+    module.callMain([]);
+  });
 })();

@@ -2,51 +2,24 @@
 // The web build played in a real browser (Debian's Chromium, headless, driven
 // by playwright-core): the agreement box, a load code, the difficulty, the
 // menu, level 5 with real key holds, the exit entry and the saved code; two
-// screenshots; and no request may leave the page's own origin.
+// screenshots; and no request may leave the page's own origin. Then level 15's
+// slow polls with quick taps, and the page on a phone (phone.js).
 // Usage: node browser.js DIST_DIR [SCREENSHOT_DIR]
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
-const http = require('http');
 const os = require('os');
 const path = require('path');
 const { chromium } = require('playwright-core');
+const { WAIT, serve, sleep, screen, waitForText } = require('./driver');
+const { buildHoldProbe } = require('./hold_probe');
+const { phoneTests } = require('./phone');
+const { level15Taps } = require('./level15');
 
 const dist = path.resolve(process.argv[2] || 'dist/web');
 const shots = path.resolve(process.argv[3] || path.join(dist, '..', 'web-screenshots'));
 const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
-const WAIT = 60000;  // generous: the machine may be busy
-
-const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8', '.txt': 'text/plain; charset=utf-8' };
-
-function serve(dir) {
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
-    const file = path.join(dir, name);
-    if (!file.startsWith(dir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404);
-      res.end();
-      return;
-    }
-    res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const screen = (page) => page.evaluate(() => window.guluScreen());
-
-async function waitForText(page, text, timeout = WAIT) {
-  const deadline = Date.now() + timeout;
-  for (;;) {
-    const s = await screen(page);
-    if (s.includes(text)) return s;
-    if (Date.now() > deadline) throw new Error(`"${text}" never showed; the screen:\n${s}`);
-    await sleep(50);
-  }
-}
+const probeDir = path.join(shots, '..', 'hold-probe');
 
 async function hold(page, key, ms) {
   await page.keyboard.down(key);
@@ -88,7 +61,8 @@ async function playerCell(page) {
 
 async function main() {
   fs.mkdirSync(shots, { recursive: true });
-  const server = await serve(dist);
+  buildHoldProbe(probeDir);
+  const server = await serve(dist, { probe: probeDir });
   const origin = `http://127.0.0.1:${server.address().port}`;
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'gulu-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
@@ -251,6 +225,10 @@ async function main() {
     const local = await context.newPage();
     await local.goto('file://' + path.join(dist, 'index.html'));
     await waitForText(local, '用户协议');
+    await local.close();
+
+    await level15Taps(context, origin);
+    await phoneTests(CHROMIUM, origin, shots);
     console.log(`screenshots in ${shots}`);
   } finally {
     await context.close();
