@@ -1,5 +1,5 @@
 # The browser build (configured with emcmake): the game and the web backend
-# compiled to gulu.js with the WebAssembly inside, for page/index.html.
+# compiled to gulu.js and gulu.wasm, for page/index.html.
 file(GLOB GULU_WEB_SOURCES CONFIGURE_DEPENDS
   console/*.cpp console/web/*.cpp console/terminal/message_box.cpp
   shell/*.cpp levels/*.cpp levels/chapter1/*.cpp levels/chapter2/*.cpp)
@@ -10,8 +10,13 @@ set_target_properties(gulu_web PROPERTIES OUTPUT_NAME gulu SUFFIX ".js")
 target_include_directories(gulu_web PRIVATE "${CMAKE_SOURCE_DIR}")
 # The page finds the game folder's files beside itself.
 target_compile_definitions(gulu_web PRIVATE GULU_GAME_DIR=".")
+# A phone downloads and compiles all of it before the first screen: size
+# matters more than speed here (the game's frames are short either way).
+target_compile_options(gulu_web PRIVATE -Os)
+set(GULU_WEB_PRE_JS "${CMAKE_SOURCE_DIR}/console/web/folder_wasm.js")
 target_link_options(gulu_web PRIVATE
-  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+  -Os -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   -sMODULARIZE -sEXPORT_NAME=createGulu -sENVIRONMENT=web -sINVOKE_RUN=0
-  -sALLOW_MEMORY_GROWTH -sSINGLE_FILE
+  -sALLOW_MEMORY_GROWTH "--pre-js=${GULU_WEB_PRE_JS}"
   "-sEXPORTED_FUNCTIONS=_main,_malloc,_free" "-sEXPORTED_RUNTIME_METHODS=callMain")
+set_property(TARGET gulu_web APPEND PROPERTY LINK_DEPENDS "${GULU_WEB_PRE_JS}")
