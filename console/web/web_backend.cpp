@@ -35,6 +35,7 @@ EM_ASYNC_JS(void, gulu_page_wait_close, (), { await Module.page.waitClose(); });
 EM_JS(void, gulu_page_pointer, (int x, int y), { Module.page.pointer(x, y); });
 EM_JS(void, gulu_page_launch, (const char* path), { Module.page.launch(UTF8ToString(path)); });
 EM_JS(void, gulu_page_ended, (int status), { Module.page.ended(status); });
+EM_JS(void, gulu_page_backdrop, (int colour), { Module.page.backdrop(colour); });
 
 namespace gulu {
 
@@ -43,6 +44,13 @@ namespace web {
 void WebBackend::flush() {
     const std::string bytes = writer_.render(screen_model());
     if (!bytes.empty()) gulu_page_write(bytes.data(), static_cast<int>(bytes.size()));
+    // The page around the window takes the colour of the window's blanks, so
+    // a "color XY" flash fills the whole screen as it would the console.
+    const int backdrop = (screen_model().blank_attribute() >> 4) & 0xF;
+    if (backdrop != backdrop_) {
+        backdrop_ = backdrop;
+        gulu_page_backdrop(backdrop);
+    }
 }
 
 void WebBackend::repaint() {

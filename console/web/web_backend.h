@@ -35,6 +35,7 @@ private:
     void repaint();
 
     VtRenderer writer_;  // the page's terminal has bce; its theme holds the console colours
+    int backdrop_ = 0;   // the console colour behind the window that the page shows
 };
 
 }  // namespace web

@@ -9,14 +9,11 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
-const { chromium } = require('playwright-core');
+const { CHROMIUM, FLAGS, launch } = require('./chromium');
 const { serve } = require('./serve');
 
 const dist = path.resolve(process.argv[2] || 'dist/web');
 const reportFile = process.argv[3];
-const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
-const FLAGS = ['--headless=new', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 const WAIT = 120000;  // generous: the machine may be busy
 
 const kb = (bytes) => `${(bytes / 1024).toFixed(0)} KB`;
@@ -36,7 +33,7 @@ function firstVisitBytes(urls, origin) {
 async function runLighthouse(url, profile) {
   const { default: lighthouse } = await import('lighthouse');
   const chromeLauncher = await import('chrome-launcher');
-  const chrome = await chromeLauncher.launch({ chromePath: CHROMIUM, chromeFlags: FLAGS, userDataDir: profile });
+  const chrome = await chromeLauncher.launch({ chromePath: CHROMIUM, chromeFlags: ['--headless=new', ...FLAGS], userDataDir: profile });
   try {
     const result = await lighthouse(url, { port: chrome.port, output: 'json', logLevel: 'error' });
     return result.lhr;
@@ -50,8 +47,7 @@ async function runLighthouse(url, profile) {
 async function firstGameText(url, profile) {
   const { throttling } = await import('lighthouse/core/config/constants.js');
   const phone = throttling.mobileSlow4G;
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: CHROMIUM, headless: true, chromiumSandbox: false, args: FLAGS.slice(1),
+  const context = await launch(profile, {
     viewport: { width: 412, height: 823 }, isMobile: true, hasTouch: true, deviceScaleFactor: 1.75,
   });
   try {

@@ -9,20 +9,10 @@ const assert = require('assert');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { chromium } = require('playwright-core');
+const { WAIT, launch, waitForText } = require('./chromium');
 const { serve } = require('./serve');
 
 const dist = path.resolve(process.argv[2] || 'dist/web');
-const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
-const WAIT = 60000;  // generous: the machine may be busy
-
-const screen = (page) => page.evaluate(() => (window.guluScreen ? window.guluScreen() : ''));
-async function waitForText(page, text) {
-  await page.waitForFunction((t) => window.guluScreen && window.guluScreen().includes(t), text,
-    { timeout: WAIT, polling: 100 }).catch(async (e) => {
-    throw new Error(`"${text}" never showed (${e.message}); the screen:\n${await screen(page)}`);
-  });
-}
 
 // Until the service worker has kept the files and controls the page.
 const offlineReady = (page) => page.waitForFunction(() => navigator.serviceWorker.controller !== null,
@@ -38,12 +28,7 @@ async function main() {
   const port = server.address().port;
   const origin = `http://127.0.0.1:${port}`;
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'gulu-offline-'));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: CHROMIUM, headless: true, chromiumSandbox: false,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-    viewport: { width: 844, height: 390 }, isMobile: true, hasTouch: true,
-  });
+  const context = await launch(profile, { viewport: { width: 844, height: 390 }, isMobile: true, hasTouch: true });
   try {
     const page = context.pages()[0] || (await context.newPage());
     const errors = [];
