@@ -87,7 +87,10 @@ async function main() {
     if (reportFile) fs.writeFileSync(reportFile, JSON.stringify(lhr, null, 1));
     if (lhr.runtimeError) throw new Error(`Lighthouse: ${lhr.runtimeError.message}`);
     const scores = Object.values(lhr.categories).map((c) => `${c.title} ${Math.round(c.score * 100)}`);
-    console.log(`Lighthouse ${lhr.lighthouseVersion}, mobile preset, ${lhr.environment.hostUserAgent.match(/Chrome\/\S+/)}:`);
+    // Lighthouse slows this machine's CPU down 4 times to play a phone: on a
+    // busy machine (a low benchmark index) the figures come out worse.
+    console.log(`Lighthouse ${lhr.lighthouseVersion}, mobile preset, ${lhr.environment.hostUserAgent.match(/Chrome\/\S+/)}, ` +
+      `this machine's benchmark index ${lhr.environment.benchmarkIndex}:`);
     console.log(`  ${scores.join(', ')}`);
     const a = lhr.audits;
     console.log(`  first contentful paint ${seconds(a['first-contentful-paint'].numericValue)}, ` +
