@@ -30,7 +30,7 @@ WIN_NAME    := gulu-$(VERSION)-windows-x86_64
 WIN_CMAKE   := cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
 WEB_NODE    := console/web/node_modules/.package-lock.json
 
-.PHONY: play test check test-native test-package test-sanitize fuzz fuzz-smoke deb windows test-windows web test-web \
+.PHONY: play test check test-native test-package test-sanitize fuzz fuzz-smoke deb windows test-windows web test-web lighthouse \
         deps-play deps-test deps-deb deps-windows deps-web clean
 
 play: deps-play
@@ -109,7 +109,15 @@ $(WEB_NODE): console/web/package-lock.json
 
 test-web: web
 	node --test console/web/test/input.test.js
-	node console/web/test/browser.js dist/web $(WEB_BUILD)/screenshots
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS) --target gulu_hold_probe
+	node console/web/test/browser.js dist/web $(WEB_BUILD)/screenshots $(WEB_BUILD)/hold-probe
+	node console/web/test/offline.js dist/web
+	node console/web/test/backdrop.js dist/web $(WEB_BUILD)/screenshots
+	node console/web/test/lighthouse.js dist/web $(WEB_BUILD)/lighthouse.json
+
+# Only the phone figures (Lighthouse), on the browser build as it is.
+lighthouse: web
+	node console/web/test/lighthouse.js dist/web $(WEB_BUILD)/lighthouse.json
 
 deps-play:
 	@./tools/install-packages $(PLAY_PKGS)

@@ -1,9 +1,12 @@
 #!/usr/bin/env node
 // Puts the browser build together in one folder that any static file server
 // (or the folder opened directly) can serve: the page, the terminal from
-// node_modules, the compiled game and the official page with its link here.
+// node_modules, the compiled game and the official page with its link here;
+// the manifest, the icons and the service worker that install the page and
+// keep it for play with no network.
 // Usage: node assemble.js BUILD_DIR OUT_DIR
 'use strict';
+const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
 
@@ -37,10 +40,35 @@ const files = [
   [path.join(here, 'node_modules', '@xterm', 'xterm', 'css', 'xterm.css'), 'xterm.css'],
   [path.join(here, 'node_modules', '@xterm', 'xterm', 'LICENSE'), 'xterm-LICENSE.txt'],
   [path.join(buildDir, 'gulu.js'), 'gulu.js'],
+  [path.join(buildDir, 'gulu.wasm'), 'gulu.wasm'],
+  [path.join(here, 'manifest.webmanifest'), 'manifest.webmanifest'],
+  [path.join(here, 'icons', 'favicon.ico'), 'favicon.ico'],
+  [path.join(here, 'icons', 'apple-touch-icon.png'), 'apple-touch-icon.png'],
+  [path.join(here, 'icons', 'icon-192.png'), 'icon-192.png'],
+  [path.join(here, 'icons', 'icon-512.png'), 'icon-512.png'],
 ];
+
+// Opened from a folder the page cannot fetch gulu.wasm; it loads this script
+// instead (see folder_wasm.js). Served over http(s) nothing asks for it.
+function folderWasm() {
+  const base64 = fs.readFileSync(path.join(outDir, 'gulu.wasm')).toString('base64');
+  return `window.guluWasmBase64 = '${base64}';\n`;
+}
+
+// The service worker with the files it keeps and their hash in front.
+function serviceWorker(kept) {
+  const hash = crypto.createHash('sha256');
+  for (const name of kept) hash.update(name).update('\0').update(fs.readFileSync(path.join(outDir, name)));
+  const version = hash.digest('hex').slice(0, 16);
+  const worker = fs.readFileSync(path.join(here, 'service_worker.js'), 'utf8');
+  return `const VERSION = '${version}';\nconst FILES = ${JSON.stringify(kept)};\n${worker}`;
+}
 
 fs.rmSync(outDir, { recursive: true, force: true });
 fs.mkdirSync(outDir, { recursive: true });
 for (const [from, to] of files) fs.copyFileSync(from, path.join(outDir, to));
 fs.writeFileSync(path.join(outDir, 'https.html'), officialPage());
+const kept = fs.readdirSync(outDir).sort();
+fs.writeFileSync(path.join(outDir, 'gulu.wasm.js'), folderWasm());
+fs.writeFileSync(path.join(outDir, 'sw.js'), serviceWorker(kept));
 console.log(`${outDir}: ${fs.readdirSync(outDir).length} files`);

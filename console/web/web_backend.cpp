@@ -34,6 +34,7 @@ EM_ASYNC_JS(void, gulu_page_wait_close, (), { await Module.page.waitClose(); });
 EM_JS(void, gulu_page_pointer, (int x, int y), { Module.page.pointer(x, y); });
 EM_JS(void, gulu_page_launch, (const char* path), { Module.page.launch(UTF8ToString(path)); });
 EM_JS(void, gulu_page_ended, (int status), { Module.page.ended(status); });
+EM_JS(void, gulu_page_backdrop, (int colour), { Module.page.backdrop(colour); });
 
 namespace gulu {
 
@@ -43,9 +44,29 @@ namespace {
 WebBackend* running = nullptr;  // the game's backend, for the page's calls
 }
 
+WebBackend::WebBackend() {
+    keys_.set_exact(true);
+    running = this;
+}
+
+WebBackend::~WebBackend() { running = nullptr; }
+
+int WebBackend::columns() const { return gulu_page_columns(); }
+
+int WebBackend::rows() const { return gulu_page_rows(); }
+
+void WebBackend::ended(int status) { gulu_page_ended(status); }
+
 void WebBackend::flush() {
     const std::string bytes = writer_.render(screen_model());
     if (!bytes.empty()) gulu_page_write(bytes.data(), static_cast<int>(bytes.size()));
+    // The page around the window takes the colour of the window's blanks, so
+    // a "color XY" flash fills the whole screen as it would the console.
+    const int backdrop = (screen_model().blank_attribute() >> 4) & 0xF;
+    if (backdrop != backdrop_) {
+        backdrop_ = backdrop;
+        gulu_page_backdrop(backdrop);
+    }
 }
 
 void WebBackend::repaint() {
@@ -132,21 +153,6 @@ void WebBackend::move_pointer(int x, int y) { gulu_page_pointer(x, y); }
 void WebBackend::launch(const std::string& path) { gulu_page_launch(path.c_str()); }
 
 }  // namespace web
-
-int run_in_page(int (*game)()) {
-    web::WebBackend backend;
-    const int columns = gulu_page_columns();
-    const int rows = gulu_page_rows();
-    install_backend(&backend, columns, rows);
-    web::running = &backend;
-    backend.flush();
-    const int status = game();
-    backend.flush();
-    web::running = nullptr;
-    install_backend(nullptr, columns, rows);
-    gulu_page_ended(status);
-    return status;
-}
 
 }  // namespace gulu
 

@@ -15,15 +15,21 @@
 
 namespace gulu {
 
-// Runs the game in the page (the page has set up its terminal and chosen the
-// window size) and returns the game's status.
-int run_in_page(int (*game)());
-
 namespace web {
 
 class WebBackend final : public Backend {
 public:
-    WebBackend() { keys_.set_exact(true); }
+    // One at a time: the page's calls reach the one that exists.
+    WebBackend();
+    ~WebBackend() override;
+    WebBackend(const WebBackend&) = delete;
+    WebBackend& operator=(const WebBackend&) = delete;
+
+    // The window the page has set up for the game.
+    int columns() const;
+    int rows() const;
+    // The game is over: the page says so.
+    void ended(int status);
 
     void sleep(std::uint32_t ms) override;
     void idle_poll() override;
@@ -52,6 +58,7 @@ private:
     VtRenderer writer_;  // the page's terminal has bce; its theme holds the console colours
     term::KeyState keys_;
     std::optional<LineEditor> editor_;  // while an answer is read
+    int backdrop_ = 0;   // the console colour behind the window that the page shows
 };
 
 }  // namespace web

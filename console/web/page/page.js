@@ -504,6 +504,18 @@
   showPad(touch);
   if (touch) layout();
 
+  // ---- the backdrop ----
+  // The page behind the window in the colour of the window's blanks (a
+  // console colour 0-15), so a flash of the window fills the whole screen;
+  // black is the page's own look.
+  const CONSOLE_COLOURS = ['black', 'blue', 'green', 'cyan', 'red', 'magenta', 'yellow', 'white'];
+  function backdrop(colour) {
+    const name = CONSOLE_COLOURS[colour & 7];
+    const css = colour === 0 ? '' : theme[colour & 8 ? 'bright' + name[0].toUpperCase() + name.slice(1) : name];
+    const around = [document.documentElement, document.body, term.element, term.element.querySelector('.xterm-viewport')];
+    for (const box of around) box.style.background = css;
+  }
+
   // ---- the game ----
   const MESSAGE_BOX_KEYS = new Set(['Enter', 'NumpadEnter', 'Space', 'Escape']);
   const page = {
@@ -517,6 +529,7 @@
     launch: launch,
     save: save,
     typedText: '',  // what gulu_type takes
+    backdrop: backdrop,
     ended: () => {
       closeAnswer();
       $('ended').hidden = false;

@@ -12,14 +12,13 @@ const os = require('os');
 const path = require('path');
 const { chromium } = require('playwright-core');
 const { WAIT, serve, sleep, screen, waitForText } = require('./driver');
-const { buildHoldProbe } = require('./hold_probe');
 const { phoneTests } = require('./phone');
 const { level15Taps } = require('./level15');
 
 const dist = path.resolve(process.argv[2] || 'dist/web');
 const shots = path.resolve(process.argv[3] || path.join(dist, '..', 'web-screenshots'));
 const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
-const probeDir = path.join(shots, '..', 'hold-probe');
+const probeDir = path.resolve(process.argv[4] || path.join(shots, '..', 'hold-probe'));  // built by web.cmake
 
 async function hold(page, key, ms) {
   await page.keyboard.down(key);
@@ -61,8 +60,7 @@ async function playerCell(page) {
 
 async function main() {
   fs.mkdirSync(shots, { recursive: true });
-  buildHoldProbe(probeDir);
-  const server = await serve(dist, { probe: probeDir });
+  const server = await serve(dist, { overlays: { probe: probeDir } });
   const origin = `http://127.0.0.1:${server.address().port}`;
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'gulu-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {

@@ -1,9 +1,9 @@
 // A track long enough to measure a key hold in the browser: the game's frame
 // loop and the page's backend, one frame every 10 ms. Each frame shows the
-// player's cell and its own number; D moves right. Built by hold_probe.js, played by the browser
+// player's cell and its own number; D moves right. Built by web.cmake (gulu_hold_probe), played by the browser
 // test through the real page.
 #include "console/console.h"
-#include "console/web/web_backend.h"
+#include "console/run_game.h"
 #include "levels/common/track.h"
 
 namespace {
@@ -29,4 +29,4 @@ int probe() {
 
 }  // namespace
 
-int main() { return gulu::run_in_page(probe); }
+int main() { return gulu::run_game(probe); }

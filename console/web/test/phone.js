@@ -339,7 +339,7 @@ if (require.main === module) {
   const fs = require('fs');
   const [dist, probe, shots = '/tmp/phone-shots'] = process.argv.slice(2).map((p) => path.resolve(p));
   fs.mkdirSync(shots, { recursive: true });
-  serve(dist, { probe }).then(async (server) => {
+  serve(dist, { overlays: { probe } }).then(async (server) => {
     try {
       await phoneTests(process.env.CHROMIUM || '/usr/bin/chromium', `http://127.0.0.1:${server.address().port}`, shots);
       console.log('phone test passed');

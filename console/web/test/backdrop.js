@@ -1,0 +1,69 @@
+#!/usr/bin/env node
+// Level 10's flash fills the whole page, not only the game's window: the page
+// behind the window takes the window's colours while it flashes. (Debian's
+// Chromium, headless.)
+// Usage: node backdrop.js DIST_DIR [SCREENSHOT_DIR]
+'use strict';
+const assert = require('assert');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { WAIT, launch, waitForText } = require('./chromium');
+const { serve } = require('./serve');
+
+const dist = path.resolve(process.argv[2] || 'dist/web');
+const shots = path.resolve(process.argv[3] || path.join(dist, '..', 'web-screenshots'));
+const backdrop = (page) => page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+
+async function main() {
+  fs.mkdirSync(shots, { recursive: true });
+  const server = await serve(dist);
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'gulu-backdrop-'));
+  const context = await launch(profile, { viewport: { width: 1280, height: 800 } });
+  try {
+    const page = context.pages()[0] || (await context.newPage());
+    await page.goto(`http://127.0.0.1:${server.address().port}/index.html`);
+    const own = await backdrop(page);
+    await waitForText(page, '我已同意以上协议');
+    await page.keyboard.press('Enter');
+    await waitForText(page, '小贴士');
+    // A code with chapter 2's key bought.
+    await page.keyboard.type('aaafaba\n');
+    await waitForText(page, '请输入您想要游玩的模式');
+    await page.keyboard.type('1\n');
+    await waitForText(page, '第一章节');
+    await page.keyboard.press('d');
+    await waitForText(page, '第二章节');
+    await page.keyboard.press('a');
+    await waitForText(page, '第十关:我是奶龙');
+    await page.keyboard.type('10\n');
+    await waitForText(page, '是否继续闯关');
+    await page.keyboard.type('1\n');
+    await waitForText(page, '规则1:不要向右走!');
+    assert.strictEqual(await backdrop(page), own, 'the page keeps its look before the flash');
+
+    // Walking right starts the flash: red and blue, the window's and the page's.
+    await page.keyboard.down('d');
+    const seen = new Set();
+    for (const deadline = Date.now() + WAIT; seen.size < 2;) {
+      const colour = await backdrop(page);
+      if (colour !== own && !seen.has(colour)) {
+        seen.add(colour);
+        await page.screenshot({ path: path.join(shots, `web-flash-${seen.size}.png`) });
+      }
+      assert.ok(Date.now() < deadline, `the page never flashed: ${[...seen]}`);
+    }
+    await page.keyboard.up('d');
+    assert.deepStrictEqual([...seen].sort(), ['rgb(0, 55, 218)', 'rgb(197, 15, 31)']);
+    console.log(`the page flashed with the window: ${[...seen].join(', ')}`);
+  } finally {
+    await context.close();
+    server.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+main().then(() => console.log('backdrop test passed'), (e) => {
+  console.error(e);
+  process.exit(1);
+});
