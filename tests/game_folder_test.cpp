@@ -313,7 +313,9 @@ TEST(CommandLine, OptionsAndMistakesAsGnuToolsHaveThem) {
         for (const std::string& arg : c.args) what += " '" + arg + "'";
         EXPECT_EQ(r.status, c.status) << what;
         EXPECT_EQ(r.out.substr(0, c.out_starts.size()), c.out_starts) << what;
-        if (c.out_starts.empty()) EXPECT_EQ(r.out, "") << what;
+        if (c.out_starts.empty()) {
+            EXPECT_EQ(r.out, "") << what;
+        }
         EXPECT_EQ(r.err, c.err) << what;
     }
 }
