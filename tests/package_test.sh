@@ -43,7 +43,8 @@ check "the copyright file: DEP-5, every file MIT, the licence text as in LICENSE
     copyright=$1/usr/share/doc/gulu/copyright
     head -n 1 "$copyright" | grep -qx "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" &&
     grep -A2 -x "Files: \*" "$copyright" | grep -qx "License: MIT" &&
-    [ "$(sed -n "/^License: MIT\$/,\$p" "$copyright" | tail -n +2 | sed -e "s/^ \.\$//" -e "s/^ //")" = \
+    [ "$(awk "text; prev == \"\" && /^License: MIT\$/ { text = 1 } { prev = \$0 }" "$copyright" |
+         sed -e "s/^ \.\$//" -e "s/^ //")" = \
       "$(sed -n "/^Permission/,\$p" "$2/LICENSE")" ]' - "$root/fs" "$checkout"
 check "the software-centre entry validates and names the licence and the warnings" sh -c '
     set -- "$1"/usr/share/metainfo/*.metainfo.xml
