@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,7 +81,7 @@ const Option* short_option(char name) {
 // option is the error; operands (none is taken) are refused after the options.
 CommandLine parse_command_line(int argc, const char* const* argv) {
     CommandLine line;
-    std::string operand;
+    std::optional<std::string> operand;
     bool options_ended = false;
     const auto take = [&line](const Option& option) {
         if (option.action == Action::play_from_desktop) line.action = option.action;
@@ -89,7 +90,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (options_ended || arg.size() < 2 || arg[0] != '-') {
-            if (operand.empty()) operand = arg.empty() ? "''" : std::string(arg);
+            if (!operand) operand = std::string(arg);
             continue;
         }
         if (arg == "--") {
@@ -107,7 +108,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
             }
         }
     }
-    if (!operand.empty()) return usage_error("extra operand '" + operand + "'");
+    if (operand) return usage_error("extra operand '" + *operand + "'");
     return line;
 }
 
