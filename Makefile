@@ -20,7 +20,7 @@ WIN_PKGS    := cmake make mingw-w64 g++-mingw-w64-x86-64-posix zip wine wine64 l
 WEB_PKGS    := cmake make emscripten chromium fonts-noto-cjk
 # Everything `make test` needs, installed in one go.
 TEST_PKGS   := $(DEB_PKGS) ccache libgtest-dev libvterm-dev pkg-config python3 chromium \
-               lintian desktop-file-utils groff man-db \
+               lintian devscripts appstream desktop-file-utils groff man-db \
                xvfb xterm xdotool x11-xserver-utils kitty clang-14 libclang-rt-14-dev \
                $(WIN_PKGS) $(WEB_PKGS)
 

@@ -44,16 +44,20 @@ void apply_load_code(std::string_view code) {
     if (n > 6) pop[3].owned = value_of(code[6]);
 }
 
-void SAVE() {
-    const std::string code = load_code();
-    if (replace_file(save_file, code)) return;
+bool write_save() { return replace_file(save_file, load_code()); }
+
+void show_unsaved_code() {
     // The progress is not lost: the player can still type the code next time.
     const HANDLE hOut = GetStdHandle(STD_OUTPUT_HANDLE);
     if (GetConsoleCursorPosition(hOut).X != 0) out << std::endl;
     SetConsoleTextAttribute(hOut, FOREGROUND_RED);
-    out << "存档失败,请记下读档码:" << code << std::endl;
+    out << "存档失败,请记下读档码:" << load_code() << std::endl;
     colorclear(hOut);
     Sleep(3000);
+}
+
+void SAVE() {
+    if (!write_save()) show_unsaved_code();
 }
 
 }  // namespace gulu

@@ -59,10 +59,15 @@ bool carousel(HANDLE hOut, int& difficulty) {
                 case settings_entry: apply_settings(setup(hOut), difficulty); break;
                 case achievements_entry: job(hOut); break;
                 case shop_entry: shop(hOut); break;
-                case exit_entry:
+                case exit_entry: {
+                    // Saved before the credits, so a player who closes the
+                    // window while they roll keeps the save; a failed write is
+                    // still told after them, where the player would see it.
+                    const bool saved = write_save();
                     titleclose(hOut);
-                    SAVE();
+                    if (!saved) show_unsaved_code();
                     return false;
+                }
                 case official_page_entry: system(("start " + GameDir() + "/https.html").c_str()); break;
                 default: break;
             }

@@ -23,6 +23,10 @@ std::string load_code();
 void apply_load_code(std::string_view code);
 // Writes the load code into userdata.tmp; if that fails, shows the code instead.
 void SAVE();
+// SAVE in two steps, for the exit entry: the write (false when it failed), and
+// the code shown for the player to write down.
+bool write_save();
+void show_unsaved_code();
 
 // ---- start-up ----
 void idmain();

@@ -1,10 +1,12 @@
 #!/bin/sh
 # The Debian package as a player gets it: unpacked into a scratch root, the
 # installed gulu runs from there and finds the game folder installed with it;
-# the man page, desktop entry and icon are where the desktop looks; lintian
-# finds no errors.
+# the man page, desktop entry, icon and software-centre entry are where the
+# desktop looks; the licence is stated; the binary is hardened; a second build
+# gives the same bytes; lintian --pedantic finds nothing it is not told about.
 #   tests/package_test.sh dist/gulu_VERSION-1_ARCH.deb
 set -u
+checkout=$(cd "$(dirname "$0")/.." && pwd)
 deb=$(realpath "$1")
 version=$(dpkg-deb -f "$deb" Version)
 upstream=${version%-*}
@@ -32,7 +34,27 @@ folder="$root/fs/usr/share/games/gulu"
 check "the control fields" sh -c '
     [ "$(dpkg-deb -f "$1" Package Architecture Section)" = "$(printf "Package: gulu\nArchitecture: %s\nSection: games" "$(dpkg --print-architecture)")" ] &&
     dpkg-deb -f "$1" Depends | grep -q "libc6 (>=" && dpkg-deb -f "$1" Depends | grep -q "libstdc++6 (>="' - "$deb"
-check "gulu --version in the GNU form" same "$("$gulu" --version)" "$(printf 'gulu %s\n版本号:v%s' "$upstream" "$upstream")"
+check "gulu --version in the GNU form, naming the licence" sh -c '
+    out=$("$1" --version) || exit 1
+    [ "$(printf "%s\n" "$out" | head -n 2)" = "$(printf "gulu %s\n版本号:v%s" "$2" "$2")" ] &&
+    printf "%s\n" "$out" | grep -qx "Copyright (C) [0-9]* The 咕噜闯关记 developers" &&
+    printf "%s\n" "$out" | grep -q "License: MIT" || { printf "%s\n" "$out"; exit 1; }' - "$gulu" "$upstream"
+check "the copyright file: DEP-5, every file MIT, the licence text as in LICENSE" sh -c '
+    copyright=$1/usr/share/doc/gulu/copyright
+    head -n 1 "$copyright" | grep -qx "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" &&
+    grep -A2 -x "Files: \*" "$copyright" | grep -qx "License: MIT" &&
+    [ "$(awk "text; prev == \"\" && /^License: MIT\$/ { text = 1 } { prev = \$0 }" "$copyright" |
+         sed -e "s/^ \.\$//" -e "s/^ //")" = \
+      "$(sed -n "/^Permission/,\$p" "$2/LICENSE")" ]' - "$root/fs" "$checkout"
+check "the software-centre entry validates and names the licence and the warnings" sh -c '
+    set -- "$1"/usr/share/metainfo/*.metainfo.xml
+    [ $# -eq 1 ] && appstreamcli validate --pedantic --no-net "$1" &&
+    grep -q "<project_license>MIT</project_license>" "$1" && grep -q "<content_rating" "$1" &&
+    grep -q "fake virus" "$1" && grep -q "mouse pointer" "$1" && grep -q "flashes" "$1" &&
+    grep -q "<launchable type=\"desktop-id\">gulu.desktop</launchable>" "$1"' - "$root/fs"
+# Control-flow protection is left out: the toolchain's own start files carry
+# no CET marking, so no program it links can have it.
+check "the binary is hardened" hardening-check --nocfprotection "$gulu"
 check "the installed gulu uses the installed game folder" \
     same "$("$gulu" --help | sed -n 's/^游戏目录 \/ game folder: //p')" "$folder"
 check "the game folder: the page and the launched scripts" sh -c '
@@ -45,12 +67,14 @@ check "the man page renders without warnings" sh -c '
     out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$1" 2>&1 >/dev/null) && [ -z "$out" ] || { echo "$out"; exit 1; }
     LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$1" 2>/dev/null | grep -q "PHOTOSENSITIVITY WARNING"' - \
     "$root/fs/usr/share/man/man6/gulu.6.gz"
-if command -v lintian >/dev/null; then
-    check "lintian finds no errors" sh -c '
-        lintian --fail-on error "$1" > "$2/lintian.txt" 2>&1; status=$?
-        cat "$2/lintian.txt"; exit $status' - "$deb" "$root"
-else
-    echo "lintian is not installed: the package was not linted"
-fi
+check "lintian --pedantic finds no tag that is not overridden with its reason" sh -c '
+    lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$1" > "$2/lintian.txt" 2>&1
+    status=$?; cat "$2/lintian.txt"; exit $status' - "$deb" "$root"
+# A second build from scratch in another folder, at another time: the same bytes.
+check "a second build gives the same package, byte for byte" sh -c '
+    "$1/tools/make-deb" "$2/build-again" "$2/again.deb" > "$2/again.log" 2>&1 ||
+        { tail -n 20 "$2/again.log"; exit 1; }
+    cmp "$3" "$2/again.deb"' \
+    - "$checkout" "$root" "$deb"
 echo "package: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -50,5 +50,39 @@ TEST_F(ExitTest, AWholeRunEndsWithItsCodeInTheFile) {
     EXPECT_EQ(vc.now(), startup_ms + (2 + 1 + 2 + 1 + 4 + 5) * frame_ms + 2 + 2000 + 9450);
 }
 
+// The exit entry saves before the credits roll: a player who closes the
+// window during them keeps the save. What the screen shows is unchanged.
+TEST_F(ExitTest, TheSaveIsWrittenBeforeTheCredits) {
+    vc.type("bbafaaa");
+    vc.type("3");
+    std::string in_file_at_farewell;
+    vc.on_wait([&](std::uint32_t) {
+        if (in_file_at_farewell.empty() && vc.screen().find("这就是游戏的全部了") != std::string::npos)
+            in_file_at_farewell = saved();
+    });
+    MenuScript(vc).d(5).page();
+    EXPECT_EQ(gulu::main(), 0);
+    EXPECT_EQ(in_file_at_farewell, "bbafaaa");
+    EXPECT_EQ(vc.screen(), "工作室人员:\n" + credits_lines);
+}
+
+// A save that cannot be written is still told after the credits, where the
+// player's eyes are when the game ends.
+TEST_F(ExitTest, AFailedSaveShowsTheCodeAfterTheCredits) {
+    std::filesystem::create_directory("userdata.tmp");
+    vc.type("bbafaaa");
+    vc.type("3");
+    bool told_before_the_end = false;
+    vc.on_wait([&](std::uint32_t) {
+        told_before_the_end |= vc.screen().find("存档失败") != std::string::npos &&
+                               vc.screen().find("感谢游玩,记得一键三连哦") == std::string::npos;
+    });
+    MenuScript(vc).d(5).page();
+    EXPECT_EQ(gulu::main(), 0);
+    EXPECT_FALSE(told_before_the_end);
+    EXPECT_EQ(vc.screen(), "工作室人员:\n" + credits_lines + "\n存档失败,请记下读档码:bbafaaa");
+    EXPECT_EQ(vc.sleeps().back(), 3000u);
+}
+
 }  // namespace
 }  // namespace gulu

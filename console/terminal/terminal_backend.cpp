@@ -476,18 +476,18 @@ void ask_for_room(term::TerminalBackend& backend) {
 int run_in_terminal(int (*game)()) {
     term::TtyFds fds;
     if (!term::open_terminal(&fds)) {
-        std::fputs("咕噜闯关记需要在终端中运行 / this game needs a terminal\n", stderr);
+        std::fputs("gulu: 咕噜闯关记需要在终端中运行 / this game needs a terminal\n", stderr);
         return 1;
     }
     const char* name = std::getenv("TERM");
     if (!name || !*name || std::string_view(name) == "dumb") {
-        std::fputs("咕噜闯关记需要能识别 VT 控制序列的终端 / this game needs a terminal that understands VT sequences\n",
+        std::fputs("gulu: 咕噜闯关记需要能识别 VT 控制序列的终端 / this game needs a terminal that understands VT sequences\n",
                    stderr);
         return 1;
     }
     term::TerminalBackend backend(fds, term::locale_charset());
     if (!backend.start()) {
-        std::fputs("咕噜闯关记需要在终端中运行 / this game needs a terminal\n", stderr);
+        std::fputs("gulu: 咕噜闯关记需要在终端中运行 / this game needs a terminal\n", stderr);
         return 1;
     }
     install_backend(&backend, backend.columns(), backend.rows());

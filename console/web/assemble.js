@@ -39,6 +39,8 @@ const files = [
   [path.join(here, 'node_modules', '@xterm', 'xterm', 'lib', 'xterm.js'), 'xterm.js'],
   [path.join(here, 'node_modules', '@xterm', 'xterm', 'css', 'xterm.css'), 'xterm.css'],
   [path.join(here, 'node_modules', '@xterm', 'xterm', 'LICENSE'), 'xterm-LICENSE.txt'],
+  [path.join(here, '..', '..', 'LICENSE'), 'LICENSE.txt'],
+  [path.join(here, '..', '..', 'dist', 'third-party', 'browser.txt'), 'THIRD-PARTY.txt'],
   [path.join(buildDir, 'gulu.js'), 'gulu.js'],
   [path.join(buildDir, 'gulu.wasm'), 'gulu.wasm'],
   [path.join(here, 'manifest.webmanifest'), 'manifest.webmanifest'],

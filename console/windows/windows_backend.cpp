@@ -346,7 +346,7 @@ namespace gulu {
 int run_game(int (*game)()) {
     win::WindowsBackend backend;
     if (!backend.start()) {
-        print_message(stderr, "咕噜闯关记需要在控制台中运行 / this game needs a console\n");
+        print_message(stderr, "gulu: 咕噜闯关记需要在控制台中运行 / this game needs a console\n");
         return 1;
     }
     install_backend(&backend, backend.columns(), backend.rows());

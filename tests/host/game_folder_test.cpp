@@ -259,37 +259,102 @@ TEST(DesktopPranks, EachShowsItsMessageWithWhateverToolThereIsAndEndsWithinAMinu
 
 // ---- the command line ----
 
-TEST(CommandLine, HelpVersionAndAnythingElse) {
+const std::string version_text =
+    "gulu 2.7.5\n"
+    "版本号:v2.7.5\n"
+    "Copyright (C) 2026 The 咕噜闯关记 developers\n"
+    "许可证 / License: MIT <https://spdx.org/licenses/MIT.html>\n"
+    "这是自由软件:可以自由修改和再发布。在法律允许的范围内不提供任何担保。\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
+// As GNU tools read it: options in order (the first --help or --version
+// answers), abbreviations, bundled short options, "--", and every mistake as
+// one "gulu:" line, the pointer to --help and status 2 with nothing on stdout.
+TEST(CommandLine, OptionsAndMistakesAsGnuToolsHaveThem) {
+    const std::string help_start = "用法: gulu [选项]\n";
+    const std::string try_help = "\nTry 'gulu --help' for more information.\n";
     struct Case {
         std::vector<std::string> args;
         int status;
-        std::string out_has, err_has;
+        std::string out_starts, err;
     };
     const std::vector<Case> cases = {
-        {{"--help"}, 0, "Usage: gulu [--desktop | --help | --version]", ""},
-        {{"--help"}, 0, "\n游戏目录 / game folder: " + game_dir + "\n", ""},
-        {{"--version"}, 0, "gulu 2.7.5\n版本号:v2.7.5\n", ""},
-        {{"--bogus"}, 2, "", "用法: gulu [--desktop | --help | --version]"},
-        {{"-h"}, 2, "", "Usage: gulu"},
-        {{"--version", "--help"}, 2, "", "Usage: gulu"},
-        {{"--desktop", "--help"}, 2, "", "Usage: gulu"},
+        {{"--help"}, 0, help_start, ""},
+        {{"-h"}, 0, help_start, ""},
+        {{"--he"}, 0, help_start, ""},
+        {{"--version"}, 0, version_text, ""},
+        {{"-V"}, 0, version_text, ""},
+        {{"--vers"}, 0, version_text, ""},
+        {{"--version", "--help"}, 0, version_text, ""},
+        {{"-hV"}, 0, help_start, ""},
+        {{"--desktop", "--help"}, 0, help_start, ""},
+        {{"extra", "--help"}, 0, help_start, ""},
+        {{"--frobnicate"}, 2, "", "gulu: unrecognized option '--frobnicate'" + try_help},
+        {{"--frobnicate", "--help"}, 2, "", "gulu: unrecognized option '--frobnicate'" + try_help},
+        {{"--help=all"}, 2, "", "gulu: option '--help' doesn't allow an argument" + try_help},
+        {{"--v=1"}, 2, "", "gulu: option '--version' doesn't allow an argument" + try_help},
+        {{"--="}, 2, "", "gulu: unrecognized option '--='" + try_help},
+        {{"-x"}, 2, "", "gulu: invalid option -- 'x'" + try_help},
+        {{"-hx"}, 0, help_start, ""},
+        {{"-xh"}, 2, "", "gulu: invalid option -- 'x'" + try_help},
+        {{"-H"}, 2, "", "gulu: invalid option -- 'H'" + try_help},
+        {{"extra"}, 2, "", "gulu: extra operand 'extra'" + try_help},
+        {{"-"}, 2, "", "gulu: extra operand '-'" + try_help},
+        {{""}, 2, "", "gulu: extra operand ''" + try_help},
+        {{"--", "--help"}, 2, "", "gulu: extra operand '--help'" + try_help},
+        {{"--desktop", "one", "two"}, 2, "", "gulu: extra operand 'one'" + try_help},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv = {GULU_BINARY};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         const Outcome r = run(argv);
-        const std::string what = "gulu " + c.args.front() + (c.args.size() > 1 ? " ..." : "");
+        std::string what = "gulu";
+        for (const std::string& arg : c.args) what += " '" + arg + "'";
         EXPECT_EQ(r.status, c.status) << what;
-        if (c.status == 0) {
-            EXPECT_NE(r.out.find(c.out_has), std::string::npos) << what << ": " << r.out;
-            EXPECT_EQ(r.err, "") << what;
-        } else {
-            EXPECT_EQ(r.out, "") << what << " wrote its usage to stdout";
-            EXPECT_NE(r.err.find(c.err_has), std::string::npos) << what << ": " << r.err;
+        EXPECT_EQ(r.out.substr(0, c.out_starts.size()), c.out_starts) << what;
+        if (c.out_starts.empty()) {
+            EXPECT_EQ(r.out, "") << what;
         }
+        EXPECT_EQ(r.err, c.err) << what;
     }
-    EXPECT_NE(run({GULU_BINARY, "--help"}).out.find("用法: gulu"), std::string::npos) << "usage in Chinese too";
-    EXPECT_EQ(run({GULU_BINARY, "--version"}).out, "gulu 2.7.5\n版本号:v2.7.5\n") << "nothing more";
+}
+
+// --help: both languages, what this build offers, and the game folder in use
+// on the last line; --version: the licence and nothing more.
+TEST(CommandLine, HelpAndVersionText) {
+    const Outcome help = run({GULU_BINARY, "--help"});
+    for (const char* part : {"Usage: gulu [OPTION]", "--desktop", "-h, --help", "-V, --version", "84x24",
+                             "report bugs to: <"})
+        EXPECT_NE(help.out.find(part), std::string::npos) << part << " in\n" << help.out;
+    const std::string last_line = "\n游戏目录 / game folder: " + game_dir + "\n";
+    EXPECT_EQ(help.out.substr(help.out.size() - std::min(help.out.size(), last_line.size())), last_line);
+    EXPECT_EQ(run({GULU_BINARY, "--version"}).out, version_text);
+}
+
+// An answer that cannot be written is an error, said on stderr, status 1.
+TEST(CommandLine, AnAnswerThatCannotBeWrittenEndsWithOne) {
+    for (const char* option : {"--help", "--version"}) {
+        int err[2];
+        ASSERT_EQ(pipe(err), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int full = ::open("/dev/full", O_WRONLY);
+            dup2(full, 1);
+            dup2(err[1], 2);
+            execl(GULU_BINARY, GULU_BINARY, option, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(err[1]);
+        std::string said;
+        char buffer[512];
+        for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+        close(err[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << option;
+        EXPECT_EQ(said, "gulu: write error: No space left on device\n") << option;
+    }
 }
 
 TEST(CommandLine, DesktopStartMakesItsFolderBeforeLookingForATerminal) {
@@ -327,7 +392,7 @@ TEST(Installation, TheInstalledBinaryFindsTheInstalledFolder) {
     const fs::path folder = prefix.path / "share" / "gulu";
     const Outcome version = run({binary.string(), "--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "gulu 2.7.5\n版本号:v2.7.5\n");
+    EXPECT_EQ(version.out, version_text);
     EXPECT_NE(run({binary.string(), "--help"}).out.find("game folder: " + folder.string() + "\n"), std::string::npos);
 
     EXPECT_EQ(installed_game_dir(binary.string()), folder.string());

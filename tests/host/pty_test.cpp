@@ -661,6 +661,35 @@ TEST(PtyGame, ASaveThatCannotBeWrittenShowsTheCodeAndKeepsTheOldFile) {
     EXPECT_EQ(files, 1) << "a temporary file was left";
 }
 
+// Ctrl+C or a closed window while the credits roll: the save made at the
+// exit entry is already in the file.
+TEST(PtyGame, ASignalDuringTheCreditsKeepsTheNewSave) {
+    for (int sig : {SIGINT, SIGHUP}) {
+        const auto older_save = [] {
+            if (std::FILE* old = std::fopen("userdata.tmp", "w")) {
+                std::fputs("aaafaaa", old);
+                std::fclose(old);
+            }
+        };
+        PtyGame game(PtyGame::legacy, run_first(older_save));
+        ASSERT_TRUE(game.wait_for("用户协议确认", 8000ms));
+        game.settle(typing_pause);
+        game.tap('\r');
+        ASSERT_TRUE(game.wait_for("请输入您的读档码"));
+        game.type_line("baafaaa");
+        ASSERT_TRUE(game.wait_for("3.困难模式", 3000ms));
+        game.type_line("3");
+        leave_through_the_exit_entry(game);
+        ASSERT_TRUE(game.wait_for("产品名称", 8000ms)) << "the credits roll";
+        EXPECT_EQ(game.screen().find("感谢游玩,记得一键三连哦"), std::string::npos) << "still rolling";
+        kill(game.pid(), sig);
+        EXPECT_EQ(game.wait_exit(), -sig);
+        game.expect_handed_back();
+        std::ifstream save(std::filesystem::path(game.dir()) / "userdata.tmp");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(save), {}), "baafaaa") << sig;
+    }
+}
+
 TEST(PtyGame, ANonBlockingStandardInputStillWaitsForTheAnswers) {
     const auto non_blocking = [] { fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK); };
     for (auto keyboard : {PtyGame::kitty, PtyGame::legacy}) {
