@@ -535,7 +535,9 @@
       $('ended').hidden = false;
     },
   };
-  // For the page's own test: what the terminal shows, row by row.
+  // For the page's own tests: whether the game is reading an answer now (keys
+  // typed before that are no answer), and what the terminal shows, row by row.
+  window.guluAnswering = () => lineDone !== null;
   window.guluScreen = () => {
     const buffer = term.buffer.active;
     const lines = [];

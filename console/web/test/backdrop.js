@@ -8,7 +8,7 @@ const assert = require('assert');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { WAIT, launch, waitForText } = require('./chromium');
+const { WAIT, answer, launch, waitForText } = require('./driver');
 const { serve } = require('./serve');
 
 const dist = path.resolve(process.argv[2] || 'dist/web');
@@ -28,17 +28,17 @@ async function main() {
     await page.keyboard.press('Enter');
     await waitForText(page, '小贴士');
     // A code with chapter 2's key bought.
-    await page.keyboard.type('aaafaba\n');
+    await answer(page, 'aaafaba\n');
     await waitForText(page, '请输入您想要游玩的模式');
-    await page.keyboard.type('1\n');
+    await answer(page, '1\n');
     await waitForText(page, '第一章节');
     await page.keyboard.press('d');
     await waitForText(page, '第二章节');
     await page.keyboard.press('a');
     await waitForText(page, '第十关:我是奶龙');
-    await page.keyboard.type('10\n');
+    await answer(page, '10\n');
     await waitForText(page, '是否继续闯关');
-    await page.keyboard.type('1\n');
+    await answer(page, '1\n');
     await waitForText(page, '规则1:不要向右走!');
     assert.strictEqual(await backdrop(page), own, 'the page keeps its look before the flash');
 

@@ -11,7 +11,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { chromium } = require('playwright-core');
-const { WAIT, serve, sleep, screen, waitForText } = require('./driver');
+const { WAIT, answer, serve, sleep, screen, waitForText } = require('./driver');
 const { phoneTests } = require('./phone');
 const { level15Taps } = require('./level15');
 
@@ -96,11 +96,11 @@ async function main() {
     await waitForText(page, '咕噜\n');
     await page.keyboard.press('Backspace');
     await page.keyboard.press('Backspace');
-    await page.keyboard.type('aaafaaa');
+    await answer(page, 'aaafaaa');
     await waitForText(page, '\naaafaaa\n');
     await page.keyboard.press('Enter');
     await waitForText(page, '请输入您想要游玩的模式');
-    await page.keyboard.type('3');
+    await answer(page, '3');
     await page.keyboard.press('Enter');
 
     // The menu: D moves it on; round the carousel back to chapter 1.
@@ -111,10 +111,10 @@ async function main() {
     await menuTo(page, '第一章节');
     await hold(page, 'a', 40);
     await waitForText(page, '请选择关卡进行游玩');
-    await page.keyboard.type('5');
+    await answer(page, '5');
     await page.keyboard.press('Enter');
     await waitForText(page, '是否继续闯关');
-    await page.keyboard.type('1');
+    await answer(page, '1');
     await page.keyboard.press('Enter');
 
     // Level 5: keys 1 and 9 clear the traps; a 30 ms tap moves 0 to 4 cells;
@@ -180,7 +180,7 @@ async function main() {
     await waitForText(phone, '我已同意以上协议');
     await phone.click('#pad button[data-code="Enter"]');
     await waitForText(phone, '小贴士');
-    await phone.keyboard.type('bbafaaa');
+    await answer(phone, 'bbafaaa');
     await phone.keyboard.press('Enter');
     await waitForText(phone, '请输入您想要游玩的模式');
     await phone.click('#pad button[data-code="Digit3"]');
@@ -196,20 +196,20 @@ async function main() {
     await waitForText(prank, '我已同意以上协议');
     await prank.keyboard.press('Enter');
     await waitForText(prank, '小贴士');
-    await prank.keyboard.type('aaafaaa\n');
+    await answer(prank, 'aaafaaa\n');
     await waitForText(prank, '请输入您想要游玩的模式');
-    await prank.keyboard.type('1\n');
+    await answer(prank, '1\n');
     await waitForText(prank, '第一章节');
     await prank.keyboard.press('a');
     await waitForText(prank, '请选择关卡进行游玩');
-    await prank.keyboard.type('2\n');
+    await answer(prank, '2\n');
     await waitForText(prank, '是否继续闯关');
-    await prank.keyboard.type('1\n');
+    await answer(prank, '1\n');
     await waitForText(prank, '检测到您的电脑中了病毒');
     await prank.keyboard.press('Enter');
     await prank.waitForSelector('.notice', { timeout: WAIT });
     assert.match(await prank.textContent('.notice'), /电脑煞手/);
-    await prank.keyboard.type('1\n');
+    await answer(prank, '1\n');
     await waitForText(prank, '是     是     是');
     await prank.waitForSelector('#pointer', { state: 'visible', timeout: WAIT });
     await prank.screenshot({ path: path.join(shots, 'web-1280-pointer.png') });

@@ -1,9 +1,20 @@
-// What the browser tests share: the static server for the built folder and the
-// ways to read the game's screen and wait for it.
+// What the browser tests share: Debian's Chromium (headless, as root, with
+// nothing of its own going out), the static server for the built folder, and
+// the ways to read the game's screen and wait for it.
 'use strict';
+const { chromium } = require('playwright-core');
 const { serve } = require('./serve');
 
+const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
+const FLAGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync'];
 const WAIT = 60000;  // generous: the machine may be busy
+
+function launch(profile, options) {
+  return chromium.launchPersistentContext(profile, {
+    executablePath: CHROMIUM, headless: true, chromiumSandbox: false, args: FLAGS, ...options,
+  });
+}
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const screen = (page) => page.evaluate(() => window.guluScreen());
@@ -18,4 +29,14 @@ async function waitForText(page, text, timeout = WAIT) {
   }
 }
 
-module.exports = { WAIT, serve, sleep, screen, waitForText };
+// Types `text` once the game reads an answer: typed before, it would be dropped.
+async function answer(page, text, timeout = WAIT) {
+  const deadline = Date.now() + timeout;
+  while (!(await page.evaluate(() => window.guluAnswering()))) {
+    if (Date.now() > deadline) throw new Error(`no answer was asked for; the screen:\n${await screen(page)}`);
+    await sleep(20);
+  }
+  await page.keyboard.type(text);
+}
+
+module.exports = { CHROMIUM, FLAGS, WAIT, answer, launch, serve, sleep, screen, waitForText };

@@ -4,7 +4,7 @@
 // the blinking cable end shows; prints the figures; no tap may be lost.
 'use strict';
 const assert = require('assert');
-const { WAIT, sleep, screen, waitForText } = require('./driver');
+const { WAIT, answer, sleep, screen, waitForText } = require('./driver');
 
 const POLL = 400;
 // The level's pairs: the top-row digit that picks the A end, the letter of the
@@ -24,9 +24,9 @@ async function toLevel15(page) {
   await waitForText(page, '第一章节');
   await page.keyboard.press('a');
   await waitForText(page, '请选择关卡进行游玩');
-  await page.keyboard.type('15\n');
+  await answer(page, '15\n');
   await waitForText(page, '是否继续闯关');
-  await page.keyboard.type('1\n');
+  await answer(page, '1\n');
   await waitForText(page, '三长一短选最短');
   await page.keyboard.press('Enter');  // the pause
   await waitForText(page, '判断对错');
@@ -53,9 +53,9 @@ async function level15Taps(context, origin) {
   await waitForText(page, '我已同意以上协议');
   await page.keyboard.press('Enter');
   await waitForText(page, '小贴士');
-  await page.keyboard.type('aaafaaa\n');
+  await answer(page, 'aaafaaa\n');
   await waitForText(page, '请输入您想要游玩的模式');
-  await page.keyboard.type('1\n');
+  await answer(page, '1\n');
   const figures = [];
   let lost = 0;
   for (let run = 0; run < RUNS; ++run) {

@@ -9,7 +9,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
-const { CHROMIUM, FLAGS, launch } = require('./chromium');
+const { CHROMIUM, FLAGS, launch } = require('./driver');
 const { serve } = require('./serve');
 
 const dist = path.resolve(process.argv[2] || 'dist/web');

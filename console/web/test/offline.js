@@ -9,7 +9,7 @@ const assert = require('assert');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { WAIT, launch, waitForText } = require('./chromium');
+const { WAIT, launch, waitForText } = require('./driver');
 const { serve } = require('./serve');
 
 const dist = path.resolve(process.argv[2] || 'dist/web');
