@@ -487,7 +487,9 @@ TEST(PtyGame, Win32InputModeTerminalPlaysLevel5WithExactHolds) {
     std::printf("[ figures  ] win32-input-mode: the door %d cells on reached in %.0f ms of holding\n",
                 10 - after_short, ms);
 
-    ASSERT_TRUE(game.wait_for("请选择关卡进行游玩", 20000ms));
+    ASSERT_TRUE(game.wait_for("第一章节", 20000ms)) << game.screen();  // back at the menu
+    game.tap('a');
+    ASSERT_TRUE(game.wait_for("请选择关卡进行游玩")) << game.screen();
     game.type_line("0");
     EXPECT_EQ(game.wait_exit(), 0);
     game.expect_handed_back();
