@@ -161,8 +161,8 @@ struct KeymapReply {
     std::uint8_t keys[32];
 };
 constexpr std::size_t reply_header_size = 32;
-constexpr std::size_t setup_min_keycode = 32;  // offsets in the connection setup
-constexpr std::size_t setup_max_keycode = 33;
+constexpr std::size_t setup_min_keycode = 34;  // offsets in the connection setup
+constexpr std::size_t setup_max_keycode = 35;
 
 struct Xcb {
     XConnection* (*connect)(const char*, int*);
