@@ -241,7 +241,7 @@ struct Frame {
     std::string source, window;
 };
 
-enum class Terminal { xterm, kitty };
+enum class Terminal { xterm, kitty, tmux_in_xterm };
 
 // A terminal window on `display` running the track; the track itself sees
 // `track_display` as its X server. What the terminal was sent is logged.
@@ -252,7 +252,14 @@ public:
         char dir_template[] = "/tmp/gulu-x11-XXXXXX";
         dir_ = ::mkdtemp(dir_template);
         log_ = dir_ + "/terminal.log";
-        if (terminal == Terminal::xterm) {
+        if (terminal == Terminal::tmux_in_xterm) {
+            // A server of its own, ended with the window.
+            tmux_socket_ = "gulu-test-" + std::to_string(getpid()) + "-" + dir_.substr(dir_.rfind('-') + 1);
+            pid_ = spawn({"xterm", "-geometry", std::to_string(columns) + "x" + std::to_string(rows), "-l", "-lf", log_,
+                          "-e", "tmux", "-L", tmux_socket_, "-f", "/dev/null", "new-session", "env",
+                          "DISPLAY=" + track_display, GULU_HOLD_PROBE, std::to_string(frame_ms)},
+                         display);
+        } else if (terminal == Terminal::xterm) {
             pid_ = spawn({"xterm", "-geometry", std::to_string(columns) + "x" + std::to_string(rows), "-l", "-lf",
                           log_, "-e", "env", "DISPLAY=" + track_display, GULU_HOLD_PROBE, std::to_string(frame_ms)},
                          display);
@@ -274,6 +281,7 @@ public:
     }
     ~TrackWindow() {
         stop(pid_);
+        if (!tmux_socket_.empty()) run({"tmux", "-L", tmux_socket_, "kill-server"}, "");
         vterm_free(vt_);
         std::filesystem::remove_all(dir_);
     }
@@ -320,7 +328,7 @@ public:
     }
 
 private:
-    std::string dir_, log_;
+    std::string dir_, log_, tmux_socket_;
     pid_t pid_ = -1;
     VTerm* vt_;
     VTermScreen* screen_;
@@ -424,6 +432,17 @@ double frame_rate(TrackWindow& track) {
     const auto last = track.wait_frame();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return first && last ? static_cast<double>(last->number - first->number) / seconds : 0;
+}
+
+// tmux passes the keys on as bytes: the X keymap tells their releases.
+TEST(X11Window, TmuxInXtermHoldsAreExact) {
+    XServer x;
+    SKIP_WITHOUT_X(x);
+    if (!installed("tmux")) GTEST_SKIP() << "tmux not installed";
+    TrackWindow game(Terminal::tmux_in_xterm, x.display(), x.display());
+    TrackWindow other(Terminal::xterm, x.display(), x.display());
+    ASSERT_EQ(game.wait_frame().value_or(Frame{}).source, "x11");
+    expect_exact_holds("tmux in xterm", game, other, x.display());
 }
 
 // The track's X server 30 ms away: the keymap is never waited for, so frames
