@@ -12,10 +12,10 @@
 //
 // The keymap is never waited for inside a frame beyond a local round trip:
 // one request is in flight at a time and its reply is used when it comes. On
-// a display across a network the keymap is then one round trip old, so a
-// release shows that much later; a link so slow that the estimate's own
-// release lag (100 ms) is shorter, or a server that stops answering, leaves
-// the keys to the estimate.
+// a display across a network a release then shows half a round trip to one
+// and a half late, and a report holds its key until a keymap asked after it
+// can tell. A link slower than the estimate's own release lag (100 ms), or a
+// server that stops answering, leaves the keys to the estimate.
 #pragma once
 
 #include <array>
