@@ -176,7 +176,12 @@ void KeyDecoder::reset() {
 }
 
 void KeyDecoder::flush(Decoded* into) {
+    flush_own(into);
+    // Last: what this decoder's flush decodes may still feed characters in.
     if (typed_) typed_->flush(into);
+}
+
+void KeyDecoder::flush_own(Decoded* into) {
     for (;;) {
         switch (state_) {
             case State::ground:

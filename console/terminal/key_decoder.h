@@ -86,6 +86,7 @@ private:
         paste,          // bracketed paste: nothing is a key up to ESC [ 201 ~
     };
 
+    void flush_own(Decoded* into);
     void byte(unsigned char b, Decoded* into);
     void ground(unsigned char b, Decoded* into);
     void after_escape(unsigned char b, Decoded* into);
