@@ -21,7 +21,7 @@ WEB_PKGS    := cmake make emscripten chromium fonts-noto-cjk
 # Everything `make test` needs, installed in one go.
 TEST_PKGS   := $(DEB_PKGS) ccache libgtest-dev libvterm-dev pkg-config python3 chromium \
                lintian devscripts appstream desktop-file-utils groff man-db \
-               xvfb xterm xdotool x11-xserver-utils kitty clang-14 libclang-rt-14-dev \
+               xvfb xterm xdotool x11-xserver-utils kitty tmux clang-14 libclang-rt-14-dev \
                $(WIN_PKGS) $(WEB_PKGS)
 
 VERSION     := $(shell sed -n 's/^project.gulu VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)

@@ -24,6 +24,7 @@ constexpr int private_use_last = 63743;
 constexpr int ctrl_bit = 4;
 constexpr int modify_other_keys = 27;  // CSI 27 ; modifiers ; code ~
 constexpr int paste_start = 200;
+constexpr int win32_input_mode = 9001;
 constexpr int largest_parameter = 10'000'000;
 
 bool is_final(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
@@ -94,6 +95,35 @@ int key_of_code(int code, int modifiers) {
     return key_of_kitty_code(code);
 }
 
+// win32-input-mode: Windows virtual-key codes. Letters, digits and the keypad
+// digits are the game's own codes already.
+constexpr int vk_backspace = 0x08, vk_return = 0x0D, vk_escape = 0x1B, vk_space = 0x20;
+constexpr int vk_oem_5 = 0xDC;  // backslash on a US keyboard
+constexpr int right_ctrl_pressed = 0x04, left_ctrl_pressed = 0x08;
+constexpr int no_key = -100;
+
+bool is_modifier_or_lock(int vk) {
+    return vk == 0x10 || vk == 0x11 || vk == 0x12 ||  // shift, ctrl, alt
+           (vk >= 0xA0 && vk <= 0xA5) ||              // their left and right forms
+           vk == 0x5B || vk == 0x5C ||                // the Windows keys
+           vk == 0x14 || vk == 0x90 || vk == 0x91;    // caps, num and scroll lock
+}
+
+int key_of_virtual_key(int vk, int control_state) {
+    if (control_state & (right_ctrl_pressed | left_ctrl_pressed)) {
+        if (vk == 'C') return key_interrupt;
+        if (vk == 'Z') return key_suspend;
+        if (vk == vk_oem_5) return key_quit;
+    }
+    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9') || (vk >= 96 && vk <= 105)) return vk;
+    if (vk == vk_return) return key_enter;
+    if (vk == vk_backspace) return key_backspace;
+    if (vk == vk_escape) return key_escape;
+    if (vk == vk_space) return key_space;
+    if (is_modifier_or_lock(vk)) return no_key;
+    return key_other;
+}
+
 }  // namespace
 
 std::string describe(const KeyEvent& event) {
@@ -132,7 +162,13 @@ void KeyDecoder::feed(std::string_view bytes, Decoded* into) {
     for (const char c : bytes) byte(static_cast<unsigned char>(c), into);
 }
 
+bool KeyDecoder::pending() const {
+    return (state_ != State::ground && state_ != State::paste) || (typed_ && typed_->pending());
+}
+
 void KeyDecoder::reset() {
+    win32_down_.reset();
+    if (typed_) typed_->reset();
     state_ = State::ground;
     sequence_.clear();
     mouse_left_ = 0;
@@ -140,6 +176,12 @@ void KeyDecoder::reset() {
 }
 
 void KeyDecoder::flush(Decoded* into) {
+    flush_own(into);
+    // Last: what this decoder's flush decodes may still feed characters in.
+    if (typed_) typed_->flush(into);
+}
+
+void KeyDecoder::flush_own(Decoded* into) {
     for (;;) {
         switch (state_) {
             case State::ground:
@@ -405,12 +447,18 @@ void KeyDecoder::end_csi(unsigned char final, Decoded* into) {
     sequence_.clear();
     state_ = State::ground;
 
-    if (leader == '?') {  // replies: kitty flags, device attributes; others are no keys
+    if (leader == '?') {  // replies: kitty flags, device attributes, modes; others are no keys
         if (final == 'u') into->kitty_flags = parameter(params, 0, 0, 0);
         if (final == 'c') into->device_attributes = true;
+        if (final == 'y' && body.find('$') != std::string_view::npos &&
+            parameter(params, 0, 0, 0) == win32_input_mode) {
+            const int state = parameter(params, 1, 0, 0);
+            into->win32_input |= state == 1 || state == 2;
+        }
         return;
     }
     if (leader) return;  // SGR mouse, secondary attributes, ...
+    if (final == '_') return win32_record(params, into);
     const KeyAction action = action_of(parameter(params, 1, 1, 1));
     const int modifiers = parameter(params, 1, 0, 1) - 1;
     switch (final) {
@@ -452,6 +500,40 @@ void KeyDecoder::end_csi(unsigned char final, Decoded* into) {
     }
     // Arrows, F-keys, Home, ...: legacy forms, also under kitty.
     emit(into, key_other, action);
+}
+
+// CSI Vk ; Sc ; Uc ; Kd ; Cs ; Rc _ : virtual key, scan code, character,
+// down (1) or up (0), control key state, repeat count; empty fields are 0,
+// the repeat count 1.
+void KeyDecoder::win32_record(const std::vector<std::vector<int>>& params, Decoded* into) {
+    const int vk = parameter(params, 0, 0, 0);
+    const int character = parameter(params, 2, 0, 0);
+    const bool down = parameter(params, 3, 0, 0) == 1;
+    const int control_state = parameter(params, 4, 0, 0);
+    const int repeat_count = parameter(params, 5, 0, 1);
+    if (vk <= 0 || vk > 255) {
+        // No key behind it (a paste, an input method, a reply sent as
+        // input): the characters are decoded on their own, each a tap.
+        if (!down || character <= 0) return;
+        if (!typed_) typed_ = std::make_unique<KeyDecoder>(text_);
+        const std::size_t from = into->keys.size();
+        if (character < 0x80)
+            typed_->byte(static_cast<unsigned char>(character), into);
+        else
+            emit(into, key_other);
+        const std::size_t to = into->keys.size();
+        for (std::size_t i = from; i < to; ++i)
+            if (into->keys[i].key > 0 && into->keys[i].action == KeyAction::press)
+                emit(into, into->keys[i].key, KeyAction::release);
+        return;
+    }
+    const int key = key_of_virtual_key(vk, control_state);
+    const bool was_down = win32_down_[static_cast<std::size_t>(vk)];
+    win32_down_[static_cast<std::size_t>(vk)] = down;
+    if (key == no_key) return;  // a modifier alone is no key press for the game
+    KeyAction action = KeyAction::release;
+    if (down) action = was_down || repeat_count > 1 ? KeyAction::repeat : KeyAction::press;
+    emit(into, key, action);
 }
 
 }  // namespace gulu::term

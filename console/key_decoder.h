@@ -1,7 +1,8 @@
-// Bytes from the terminal to key events. Understands both the kitty keyboard
-// protocol (press, repeat and release as CSI ... u) and the legacy bytes every
-// terminal sends (presses and auto-repeats only), plus the two replies we ask
-// for at start. Pure: no clock, no file descriptors.
+// Bytes from the terminal to key events. Understands the kitty keyboard
+// protocol (press, repeat and release as CSI ... u), win32-input-mode (every
+// key down and up as CSI Vk;Sc;Uc;Kd;Cs;Rc _) and the legacy bytes every
+// terminal sends (presses and auto-repeats only), plus the replies we ask for
+// at start. Pure: no clock, no file descriptors.
 //
 // Decoding goes byte by byte, so how the bytes were split into reads never
 // changes the result. Reports that are no keys (pastes, focus, mouse, string
@@ -9,7 +10,9 @@
 // terminal's own charset so its bytes never count as letters.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +45,7 @@ std::string describe(const KeyEvent& event);
 struct Decoded {
     std::vector<KeyEvent> keys;
     std::optional<int> kitty_flags;   // reply to CSI ? u
+    bool win32_input = false;         // CSI ? 9001 $ p answered "set" or "reset": the mode is there
     bool device_attributes = false;   // reply to CSI c (the query's fence)
 };
 
@@ -61,7 +65,7 @@ public:
     // was Alt with a key followed by typed keys.
     void flush(Decoded* into);
     // An unfinished sequence waits for its rest.
-    bool pending() const { return state_ != State::ground && state_ != State::paste; }
+    bool pending() const;
     void reset();
 
 private:
@@ -82,12 +86,14 @@ private:
         paste,          // bracketed paste: nothing is a key up to ESC [ 201 ~
     };
 
+    void flush_own(Decoded* into);
     void byte(unsigned char b, Decoded* into);
     void ground(unsigned char b, Decoded* into);
     void after_escape(unsigned char b, Decoded* into);
     void start_text(unsigned char b);
     void continue_text(unsigned char b, Decoded* into);
     void end_csi(unsigned char final, Decoded* into);
+    void win32_record(const std::vector<std::vector<int>>& params, Decoded* into);
     // The sequence so far was no report after all: Alt with its introducer,
     // then whatever was typed after it.
     void abandon(Decoded* into);
@@ -99,6 +105,8 @@ private:
     int text_left_ = 0;         // bytes still to come of a character
     int mouse_left_ = 0;
     std::size_t paste_matched_ = 0;
+    std::bitset<256> win32_down_;  // virtual keys down, so that a key down again is a repeat
+    std::unique_ptr<KeyDecoder> typed_;  // characters sent as win32 records without a key
 };
 
 }  // namespace gulu::term

@@ -4,8 +4,9 @@
 
 namespace gulu::term {
 
-void KeyState::set_exact(bool exact) {
+void KeyState::set_exact(bool exact, const char* source) {
     exact_ = exact;
+    exact_source_ = source;
     release_all();
 }
 
@@ -57,7 +58,7 @@ void KeyState::release_all() {
 }
 
 const char* KeyState::source() const {
-    if (exact_) return "kitty";
+    if (exact_) return exact_source_;
     return view_ && view_->usable() ? "x11" : "estimate";
 }
 

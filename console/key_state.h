@@ -1,8 +1,8 @@
 // "Is this key held now?" from the key events the terminal sends, on an
 // injected clock (milliseconds) so it is testable.
 //
-// Exact mode (kitty keyboard protocol): press, repeat and release arrive, so a
-// key is held from its press to its release.
+// Exact mode (the kitty keyboard protocol, win32-input-mode): press, repeat
+// and release arrive, so a key is held from its press to its release.
 //
 // Legacy mode: only presses and auto-repeats arrive, every one alike. The hold
 // is estimated from their timing:
@@ -54,7 +54,8 @@ public:
 
 class KeyState {
 public:
-    void set_exact(bool exact);
+    // `source` names the protocol that makes it exact.
+    void set_exact(bool exact, const char* source = "kitty");
     bool exact() const { return exact_; }
     void on_event(const KeyEvent& event, std::int64_t now);
     bool held(int vk, std::int64_t now);
@@ -64,7 +65,8 @@ public:
     void release_all();
     // The keyboard view for legacy mode, or null; not owned.
     void set_keyboard(KeyboardView* view) { view_ = view; }
-    // Where the answers come from: "kitty", "x11" or "estimate".
+    // Where the answers come from: "kitty", "win32-input-mode", "x11" or
+    // "estimate".
     const char* source() const;
 
     static constexpr std::int64_t tap_hold = 25;
@@ -94,6 +96,7 @@ private:
     };
     std::array<Key, 256> keys_{};
     bool exact_ = false;
+    const char* exact_source_ = "kitty";
     KeyboardView* view_ = nullptr;
 };
 

@@ -1,4 +1,4 @@
-// Terminal bytes to key events: the kitty keyboard protocol, legacy bytes,
+// Terminal bytes to key events: the kitty keyboard protocol, win32-input-mode, legacy bytes,
 // Ctrl+C in both, the replies to the start-up query, the forms of every
 // common terminal, characters in UTF-8 and GBK, and sequences split across
 // reads.
@@ -89,6 +89,76 @@ TEST(KeyDecoder, RepliesToTheStartUpQuery) {
     decoder.feed("\x1b[?1;2c", &legacy);
     EXPECT_FALSE(legacy.kitty_flags);
     EXPECT_TRUE(legacy.device_attributes);
+}
+
+// win32-input-mode records, CSI Vk;Sc;Uc;Kd;Cs;Rc _, as a terminal sends
+// them for the keys the game polls: down and up, down again while held, the
+// keypad by its own virtual keys, modifiers alone ignored.
+TEST(KeyDecoder, Win32InputModeRecordsAreExactKeys) {
+    const Case cases[] = {
+        {"\x1b[68;32;100;1;0;1_", {{'D', A::press}}},
+        {"\x1b[68;32;100;0;0;1_", {{'D', A::release}}},
+        {"\x1b[68;32;100;1;0;1_\x1b[68;32;100;1;0;1_\x1b[68;32;100;0;0;1_",
+         {{'D', A::press}, {'D', A::repeat}, {'D', A::release}}},
+        {"\x1b[68;32;68;1;16;1_", {{'D', A::press}}},                 // with Shift
+        {"\x1b[65;30;97;1;128;1_", {{'A', A::press}}},                // Caps Lock on
+        {"\x1b[68;32;100;1;0;3_", {{'D', A::repeat}}},                // repeats folded into one record
+        {"\x1b[49;2;49;1;0;1_\x1b[57;10;57;0;0;1_", {{'1', A::press}, {'9', A::release}}},
+        {"\x1b[97;79;49;1;32;1_\x1b[97;79;49;0;32;1_", {{97, A::press}, {97, A::release}}},  // keypad 1
+        {"\x1b[101;76;53;1;32;1_", {{101, A::press}}},                // keypad 5
+        {"\x1b[13;28;13;1;0;1_\x1b[32;57;32;1;0;1_\x1b[27;1;27;1;0;1_\x1b[8;14;8;1;0;1_",
+         {{13, A::press}, {32, A::press}, {27, A::press}, {8, A::press}}},
+        {"\x1b[13;28;13;1;256;1_", {{13, A::press}}},                 // keypad Enter
+        {"\x1b[16;42;0;1;16;1_\x1b[16;42;0;0;0;1_", {}},              // Shift alone is no key
+        {"\x1b[17;29;0;1;8;1_\x1b[20;58;0;1;128;1_\x1b[144;69;0;1;32;1_", {}},  // Ctrl, Caps Lock, Num Lock
+        {"\x1b[37;75;0;1;256;1_\x1b[112;59;0;0;0;1_", {{key_other, A::press}, {key_other, A::release}}},
+        {"\x1b[68;;;1_\x1b[68_", {{'D', A::press}, {'D', A::release}}},  // empty fields: 0, the count 1
+    };
+    for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.keys) << c.bytes + 1;
+}
+
+// Ctrl+C, Ctrl+Z and Ctrl+backslash come as key records with a Ctrl bit in
+// the control key state; characters without a key are taps of their key.
+TEST(KeyDecoder, Win32InputModeControlKeysAndCharactersWithoutAKey) {
+    const Case cases[] = {
+        {"\x1b[67;46;3;1;8;1_", {{key_interrupt, A::press}}},         // left Ctrl
+        {"\x1b[67;46;3;1;4;1_", {{key_interrupt, A::press}}},         // right Ctrl
+        {"\x1b[67;46;3;0;8;1_", {{key_interrupt, A::release}}},
+        {"\x1b[90;44;26;1;8;1_", {{key_suspend, A::press}}},
+        {"\x1b[220;43;28;1;8;1_", {{key_quit, A::press}}},
+        {"\x1b[67;46;99;1;0;1_", {{'C', A::press}}},                  // plain c is the C key
+        {"\x1b[0;0;100;1;0;1_\x1b[0;0;100;0;0;1_", {{'D', A::press}, {'D', A::release}}},
+        {"\x1b[0;0;22320;1;0;1_", {{key_other, A::press}}},           // 地 from an input method
+    };
+    for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.keys) << c.bytes + 1;
+
+    // A reply sent as records, one character each, is still the reply.
+    std::string reply;
+    for (const char c : std::string("\x1b[?62;22c"))
+        reply += "\x1b[0;0;" + std::to_string(static_cast<int>(c)) + ";1;0;1_\x1b[0;0;" +
+                 std::to_string(static_cast<int>(c)) + ";0;0;1_";
+    KeyDecoder decoder;
+    Decoded d;
+    decoder.feed(reply, &d);
+    EXPECT_TRUE(d.device_attributes);
+    EXPECT_TRUE(d.keys.empty());
+}
+
+TEST(KeyDecoder, TheWin32InputModeReplySaysWhetherTheModeIsThere) {
+    struct Reply {
+        const char* bytes;
+        bool there;
+    };
+    for (const Reply r : {Reply{"\x1b[?9001;1$y", true}, Reply{"\x1b[?9001;2$y", true},
+                          Reply{"\x1b[?9001;0$y", false}, Reply{"\x1b[?9001;4$y", false},
+                          Reply{"\x1b[?2026;2$y", false}, Reply{"\x1b[?9001;1y", false}}) {
+        KeyDecoder decoder;
+        Decoded d;
+        decoder.feed(std::string(r.bytes) + "\x1b[?62;22c", &d);
+        EXPECT_EQ(d.win32_input, r.there) << r.bytes + 1;
+        EXPECT_TRUE(d.device_attributes);
+        EXPECT_TRUE(d.keys.empty());
+    }
 }
 
 TEST(KeyDecoder, ASequenceSplitAcrossReadsWaitsForItsRest) {
@@ -250,7 +320,8 @@ TEST(KeyDecoder, AnySplitOfAStreamDecodesAsTheWholeStream) {
         "\x1b[27;5;99~", "\x1b[200~", "\x1b[201~", "\x1b[I", "\x1b[M !!", "\x1b[<0;1;1M", "\x1b]11;x\x07",
         "\x1bPq\x1b\\", "\x1b_G\x1b\\", "\x1b\x1b[A", "\x1b[" + std::string(70, '1') + "~",
         "\x1b]" + std::string(1100, 'x'), "\xe5\x9c\xb0", "\xd6\xd0", "\x81\x30\x81\x30", "\xe0", "\x81", "\x30",
-        "\xff", "\x07",
+        "\xff", "\x07", "\x1b[68;32;100;1;0;1_", "\x1b[68;32;100;0;0;1_", "\x1b[0;0;27;1;0;1_",
+        "\x1b[0;0;91;1;0;1_", "\x1b[?9001;1$y",
     };
     std::mt19937 random(12);
     for (const KeyText text : {KeyText::utf8, KeyText::gb}) {
@@ -276,6 +347,7 @@ TEST(KeyDecoder, AnySplitOfAStreamDecodesAsTheWholeStream) {
             ASSERT_EQ(parts.keys, all.keys) << testing::PrintToString(stream);
             ASSERT_EQ(parts.kitty_flags, all.kitty_flags);
             ASSERT_EQ(parts.device_attributes, all.device_attributes);
+            ASSERT_EQ(parts.win32_input, all.win32_input);
         }
     }
 }

@@ -40,6 +40,9 @@ constexpr std::string_view keypad_application = "\x1b=";
 constexpr std::string_view keypad_normal = "\x1b>";
 constexpr std::string_view query_kitty_flags = "\x1b[?u";
 constexpr std::string_view query_device = "\x1b[c";
+constexpr std::string_view query_win32_input = "\x1b[?9001$p";
+constexpr std::string_view win32_input_on = "\x1b[?9001h";
+constexpr std::string_view win32_input_off = "\x1b[?9001l";
 
 constexpr int query_timeout_ms = 300;
 constexpr int rest_of_sequence_ms = 25;  // after a lone ESC, how long the rest may take
@@ -122,12 +125,14 @@ bool TerminalBackend::start() {
     started_ = true;
     tty_raw();
 
-    // Ask for the keyboard flags, fenced by a device-attributes query that
-    // every terminal answers: a reply to the first before the fence means the
-    // kitty protocol is there.
-    kitty_ = ask_terminal(std::string(query_kitty_flags) + std::string(query_device));
+    // Ask for the keyboard flags and win32-input-mode, fenced by a
+    // device-attributes query that every terminal answers: a reply before the
+    // fence means the protocol is there. A reply after it still counts.
+    const Protocols reported = ask_terminal(std::string(query_kitty_flags) + std::string(query_win32_input) +
+                                            std::string(query_device));
+    protocol_ = reported.kitty ? KeyProtocol::kitty : reported.win32 ? KeyProtocol::win32 : KeyProtocol::none;
     // Without key releases from the terminal, the X server may tell them.
-    if (!kitty_) keyboard_ = open_x11_keyboard();
+    if (protocol_ == KeyProtocol::none) keyboard_ = open_x11_keyboard();
     keys_.set_keyboard(keyboard_.get());
 
     // The window is drawn at the first flush, once the game's screen model is in place.
@@ -144,15 +149,16 @@ void TerminalBackend::note_key_source() {
     const std::string_view source = keys_.source();
     if (source == logged_key_source_) return;
     logged_key_source_ = source;
-    debug_log(source == "kitty" ? "keys: exact (kitty keyboard protocol)"
-              : source == "x11"  ? "keys: exact (the X server's keymap)"
-                                 : "keys: estimated from presses and auto-repeats");
+    debug_log(source == "kitty"              ? "keys: exact (kitty keyboard protocol)"
+              : source == "win32-input-mode" ? "keys: exact (win32-input-mode)"
+              : source == "x11"              ? "keys: exact (the X server's keymap)"
+                                             : "keys: estimated from presses and auto-repeats");
 }
 
-bool TerminalBackend::ask_terminal(const std::string& queries) {
+TerminalBackend::Protocols TerminalBackend::ask_terminal(const std::string& queries) {
     tty_query_sent();
     write_all(fds_.screen, queries.data(), queries.size());
-    bool kitty_flags = false;
+    Protocols reported;
     std::string replies;
     const std::int64_t deadline = now_ms() + query_timeout_ms;
     for (std::int64_t left = query_timeout_ms; left > 0; left = deadline - now_ms()) {
@@ -160,7 +166,8 @@ bool TerminalBackend::ask_terminal(const std::string& queries) {
         const std::string bytes = read_available(static_cast<int>(left));
         if (debug_logging()) replies += bytes;
         decoder_.feed(bytes, &d);
-        kitty_flags |= d.kitty_flags.has_value();
+        reported.kitty |= d.kitty_flags.has_value();
+        reported.win32 |= d.win32_input;
         if (d.device_attributes) {
             tty_reply_received();
             break;
@@ -169,7 +176,25 @@ bool TerminalBackend::ask_terminal(const std::string& queries) {
     decoder_.reset();
     if (debug_logging())
         debug_log("asked " + queries + ", the terminal replied " + (replies.empty() ? "nothing" : replies));
-    return kitty_flags;
+    return reported;
+}
+
+// Kitty first where both are there; a protocol already on stays unless kitty
+// comes.
+void TerminalBackend::adopt(Protocols reported) {
+    const KeyProtocol offered = reported.kitty   ? KeyProtocol::kitty
+                                : reported.win32 ? KeyProtocol::win32
+                                                 : KeyProtocol::none;
+    if (offered == KeyProtocol::none || offered == protocol_ || protocol_ == KeyProtocol::kitty) return;
+    if (debug_logging()) debug_log("a late reply: the terminal has a keyboard protocol");
+    const bool on = pushed_;
+    if (on) pop_keyboard_flags();
+    protocol_ = offered;
+    keys_.set_keyboard(nullptr);  // the terminal tells the releases itself now
+    keyboard_.reset();
+    if (on || !line_mode_) push_keyboard_flags();
+    send(writer_.take_raw());
+    note_key_source();
 }
 
 void TerminalBackend::shutdown() {
@@ -179,24 +204,36 @@ void TerminalBackend::shutdown() {
     started_ = false;
 }
 
+std::string_view TerminalBackend::protocol_on() const {
+    return protocol_ == KeyProtocol::kitty ? push_kitty_flags
+           : protocol_ == KeyProtocol::win32 ? win32_input_on
+                                             : keypad_application;
+}
+
+std::string_view TerminalBackend::protocol_off() const {
+    return protocol_ == KeyProtocol::kitty ? pop_kitty_flags
+           : protocol_ == KeyProtocol::win32 ? win32_input_off
+                                             : std::string_view();
+}
+
 void TerminalBackend::update_sequences() {
     std::string enter = std::string(alternate_screen);
-    if (!line_mode_) enter += pushed_ ? push_kitty_flags : keypad_application;
-    const std::string leave = std::string(sync_end) + std::string(pushed_ ? pop_kitty_flags : "") +
+    if (!line_mode_) enter += pushed_ ? protocol_on() : keypad_application;
+    const std::string leave = std::string(sync_end) + std::string(pushed_ ? protocol_off() : "") +
                               std::string(keypad_normal) + "\x1b[0m\x1b[?25h" + std::string(main_screen);
-    // Key reports still on their way when the flags are popped must not reach the shell.
+    // Key reports still on their way when the protocol is turned off must not reach the shell.
     tty_set_sequences(enter, leave, pushed_);
 }
 
 void TerminalBackend::push_keyboard_flags() {
-    writer_.append_raw(kitty_ ? push_kitty_flags : keypad_application);
-    pushed_ = kitty_;
-    keys_.set_exact(pushed_);
+    writer_.append_raw(protocol_on());
+    pushed_ = protocol_ != KeyProtocol::none;
+    keys_.set_exact(pushed_, protocol_ == KeyProtocol::win32 ? "win32-input-mode" : "kitty");
     update_sequences();
 }
 
 void TerminalBackend::pop_keyboard_flags() {
-    if (pushed_) writer_.append_raw(pop_kitty_flags);
+    if (pushed_) writer_.append_raw(protocol_off());
     writer_.append_raw(keypad_normal);
     pushed_ = false;
     keys_.release_all();
@@ -266,6 +303,7 @@ std::vector<KeyEvent> TerminalBackend::pump(int timeout_ms) {
         debug_log("read " + bytes);
         for (const KeyEvent& e : d.keys) debug_log("key " + describe(e));
     }
+    adopt({d.kitty_flags.has_value(), d.win32_input});
     const std::int64_t now = now_ms();
     std::vector<KeyEvent> events;
     for (const KeyEvent& e : d.keys) {
@@ -273,8 +311,8 @@ std::vector<KeyEvent> TerminalBackend::pump(int timeout_ms) {
             keys_.on_event(e, now);
             continue;
         }
-        // Under the kitty flags Ctrl+C and Ctrl+Z come as keys: make them the
-        // signals they are everywhere else.
+        // Under the kitty flags or win32-input-mode Ctrl+C and Ctrl+Z come as
+        // keys: make them the signals they are everywhere else.
         if (e.key == key_interrupt) tty_signal_group(SIGINT);
         if (e.key == key_quit) tty_signal_group(SIGQUIT);
         if (e.key == key_suspend) {

@@ -33,7 +33,8 @@ public:
     int columns() const { return columns_; }
     int rows() const { return rows_; }
     bool exact_keys() const { return keys_.exact(); }
-    // Where the key holds come from: "kitty", "x11" or "estimate".
+    // Where the key holds come from: "kitty", "win32-input-mode", "x11" or
+    // "estimate".
     const char* key_source() const { return keys_.source(); }
 
     // Draws the whole window anew from the screen model (after something
@@ -71,15 +72,24 @@ private:
     void flush();
     void send(std::string bytes);
     void read_window_size();
+    // The keyboard protocols a terminal reported.
+    struct Protocols {
+        bool kitty = false;
+        bool win32 = false;
+    };
     // Writes the queries and reads until the device-attributes reply (or a
-    // short timeout), throwing keys away; true if kitty flags were reported.
-    bool ask_terminal(const std::string& queries);
+    // short timeout), throwing keys away.
+    Protocols ask_terminal(const std::string& queries);
+    // Turns on the best protocol reported, however late the reply came.
+    void adopt(Protocols reported);
     // Reads what the terminal sent within `timeout_ms` (-1: until something),
     // acts on Ctrl+C / Ctrl+Z, updates the key state; returns the presses
     // and repeats.
     std::vector<term::KeyEvent> pump(int timeout_ms);
     std::string read_available(int timeout_ms);
     void drop_input();
+    std::string_view protocol_on() const;   // keypad application mode without a protocol
+    std::string_view protocol_off() const;
     void push_keyboard_flags();
     void pop_keyboard_flags();
     void update_sequences();
@@ -94,8 +104,10 @@ private:
     KeyState keys_;
     std::unique_ptr<KeyboardView> keyboard_;  // the X server's view, in legacy mode
     std::string_view logged_key_source_;
-    bool kitty_ = false;    // the terminal speaks the kitty keyboard protocol
-    bool pushed_ = false;   // our flags are on its stack now
+    // The terminal's keyboard protocol with key releases, if any.
+    enum class KeyProtocol { none, kitty, win32 };
+    KeyProtocol protocol_ = KeyProtocol::none;
+    bool pushed_ = false;   // the protocol is on now
     bool started_ = false;
     bool line_mode_ = false;  // a typed answer is being read
     int columns_ = 80;

@@ -1,14 +1,21 @@
 #include "x11_keys.h"
 
+#include "debug_log.h"
+
 #include <dlfcn.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <type_traits>
 
 namespace gulu::term {
 
-KeymapView::KeymapView(std::function<bool(Keymap&)> query, const std::vector<KeyCodes>& keys)
-    : query_(std::move(query)) {
+KeymapView::KeymapView(std::unique_ptr<KeymapChannel> channel, const std::vector<KeyCodes>& keys, int wait_ms)
+    : channel_(std::move(channel)), wait_ms_(wait_ms) {
     for (const KeyCodes& k : keys)
         if (k.vk > 0 && k.vk < static_cast<int>(keys_.size()))
             for (int code : k.codes)
@@ -24,12 +31,39 @@ KeymapView::Key* KeymapView::key(int vk) {
 void KeymapView::refresh(std::int64_t now) {
     if (!usable_ || now == read_at_) return;
     read_at_ = now;
+    if (!in_flight_ && !ask(now)) return;
     Keymap map{};
-    if (!query_(map)) {
-        usable_ = false;
-        forget();
-        return;
+    switch (channel_->reply(map, wait_ms_)) {
+        case KeymapChannel::Reply::lost:
+            return give_up();
+        case KeymapChannel::Reply::not_yet:
+            // A server that stopped answering must not leave a key held.
+            if (now - asked_at_ > slowest_round_trip && slow_replies_ + 1 >= slow_replies_to_give_up) give_up();
+            return;
+        case KeymapChannel::Reply::here:
+            in_flight_ = false;
+            slow_replies_ = now - asked_at_ > slowest_round_trip ? slow_replies_ + 1 : 0;
+            if (slow_replies_ >= slow_replies_to_give_up) return give_up();
+            keymap_asked_at_ = asked_at_;
+            take(map, now);
+            // Across a network the next request goes at once: the keymap is
+            // then never more than two round trips old.
+            if (wait_ms_ == 0) ask(now);
+            return;
     }
+}
+
+bool KeymapView::ask(std::int64_t now) {
+    if (!channel_->ask()) {
+        give_up();
+        return false;
+    }
+    in_flight_ = true;
+    asked_at_ = now;
+    return true;
+}
+
+void KeymapView::take(const Keymap& map, std::int64_t now) {
     for (Key& k : keys_) {
         if (k.codes.empty()) continue;
         k.is_down = std::any_of(k.codes.begin(), k.codes.end(),
@@ -50,7 +84,7 @@ void KeymapView::reported(int vk, std::int64_t now) {
     if (!k || !usable_) return;
     refresh(now);
     if (!usable_) return;
-    if (k->is_down) {
+    if (k->is_down && fresh(now)) {
         k->hold = Hold::down;
         confirmed(*k);
         return;
@@ -78,7 +112,11 @@ std::optional<bool> KeymapView::down(int vk, std::int64_t now) {
     if (!k || !usable_ || k->hold == Hold::unknown) return std::nullopt;
     if (k->hold == Hold::up) return false;
     refresh(now);
-    if (!usable_ || k->hold != Hold::down) return std::nullopt;
+    if (!usable_) return std::nullopt;
+    // Reported, and no keymap asked for since can tell otherwise yet.
+    if (k->hold == Hold::pending && keymap_asked_at_ < k->reported_at && now - k->reported_at <= confirm_within)
+        return true;
+    if (k->hold != Hold::down || !fresh(now)) return std::nullopt;
     if (!k->is_down) k->hold = Hold::up;
     return k->is_down;
 }
@@ -96,73 +134,180 @@ void KeymapView::missed(std::int64_t now) {
     if (now == last_miss_) return;  // read together: a paste counts once
     last_miss_ = now;
     if (++misses_ < misses_to_give_up) return;
+    give_up();
+}
+
+void KeymapView::give_up() {
     usable_ = false;
     forget();
 }
 
 namespace {
 
-// The few libX11 entry points we need, looked up by name: the game does not
-// depend on X11 at build time.
-using Display = void;
-using KeySym = unsigned long;
-using OpenDisplay = Display* (*)(const char*);
-using CloseDisplay = int (*)(Display*);
-using KeysymToKeycode = unsigned char (*)(Display*, KeySym);
-using QueryKeymap = int (*)(Display*, char*);
+// The few libxcb entry points and reply layouts we need (the X protocol's
+// own), looked up by name: the game does not depend on X at build time.
+struct XConnection;
+struct Cookie {
+    unsigned int sequence;
+};
+struct ReplyHeader {
+    std::uint8_t response_type;
+    std::uint8_t detail;  // the keyboard mapping's keysyms per keycode
+    std::uint16_t sequence;
+    std::uint32_t length;  // in 4-byte units after the 32-byte header
+};
+struct KeymapReply {
+    ReplyHeader header;
+    std::uint8_t keys[32];
+};
+constexpr std::size_t reply_header_size = 32;
+constexpr std::size_t setup_min_keycode = 34;  // offsets in the connection setup
+constexpr std::size_t setup_max_keycode = 35;
 
-using IOErrorHandler = int (*)(Display*);
-using SetIOErrorHandler = IOErrorHandler (*)(IOErrorHandler);
-using IOErrorExitHandler = void (*)(Display*, void*);
-using SetIOErrorExitHandler = void (*)(Display*, IOErrorExitHandler, void*);
+struct Xcb {
+    XConnection* (*connect)(const char*, int*);
+    void (*disconnect)(XConnection*);
+    int (*has_error)(XConnection*);
+    int (*flush)(XConnection*);
+    int (*file_descriptor)(XConnection*);
+    const unsigned char* (*setup)(XConnection*);
+    Cookie (*query_keymap)(XConnection*);
+    Cookie (*get_keyboard_mapping)(XConnection*, std::uint8_t, std::uint8_t);
+    void* (*wait_for_reply)(XConnection*, unsigned int, void**);
+    int (*poll_for_reply)(XConnection*, unsigned int, void**, void**);
+    void* (*poll_for_event)(XConnection*);
 
-struct Connection {
-    Display* display = nullptr;
-    CloseDisplay close = nullptr;
-    QueryKeymap query = nullptr;
-    bool lost = false;  // the X server went away: the game goes on without it
-    ~Connection() {
-        if (display && !lost) close(display);
-    }
-    bool read(Keymap& map) {
-        if (lost) return false;
-        const bool read = query(display, reinterpret_cast<char*>(map.data())) != 0;
-        return read && !lost;
+    bool load() {
+        void* lib = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL);
+        if (!lib) return false;
+        auto find = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            return fn != nullptr;
+        };
+        return find(connect, "xcb_connect") && find(disconnect, "xcb_disconnect") &&
+               find(has_error, "xcb_connection_has_error") && find(flush, "xcb_flush") &&
+               find(file_descriptor, "xcb_get_file_descriptor") && find(setup, "xcb_get_setup") &&
+               find(query_keymap, "xcb_query_keymap") && find(get_keyboard_mapping, "xcb_get_keyboard_mapping") &&
+               find(wait_for_reply, "xcb_wait_for_reply") && find(poll_for_reply, "xcb_poll_for_reply") &&
+               find(poll_for_event, "xcb_poll_for_event");
     }
 };
 
-// Where libX11 lets a program outlive its X server (1.7 and newer), a lost
-// connection ends only the keymap, quietly; elsewhere libX11 ends the game as
-// it always did, and the terminal is given back at exit.
-void survive_lost_server(void* lib, Connection* connection) {
-    auto set_exit = reinterpret_cast<SetIOErrorExitHandler>(dlsym(lib, "XSetIOErrorExitHandler"));
-    auto set_error = reinterpret_cast<SetIOErrorHandler>(dlsym(lib, "XSetIOErrorHandler"));
-    if (!set_exit || !set_error) return;
-    set_exit(connection->display, [](Display*, void* c) { static_cast<Connection*>(c)->lost = true; }, connection);
-    set_error([](Display*) { return 0; });
-}
+class XcbChannel final : public KeymapChannel {
+public:
+    XcbChannel(const Xcb& xcb, XConnection* connection) : xcb_(xcb), connection_(connection) {}
+    ~XcbChannel() override { xcb_.disconnect(connection_); }
 
-// The keysyms of the game's keys: letters, top-row digits, and the keypad
-// digits with NumLock on and off.
-std::vector<KeyCodes> game_keycodes(Display* display, KeysymToKeycode to_code) {
-    constexpr KeySym keypad_digit = 0xffb0;
-    constexpr KeySym keypad_without_numlock[10] = {0xff9e, 0xff9c, 0xff99, 0xff9b, 0xff96,
-                                                   0xff9d, 0xff98, 0xff95, 0xff97, 0xff9a};
+    bool ask() override {
+        if (xcb_.has_error(connection_)) return false;
+        sequence_ = xcb_.query_keymap(connection_).sequence;
+        return xcb_.flush(connection_) > 0;
+    }
+
+    Reply reply(Keymap& map, int wait_ms) override {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+        for (;;) {
+            void* reply = nullptr;
+            void* error = nullptr;
+            const bool came = xcb_.poll_for_reply(connection_, sequence_, &reply, &error) != 0;
+            drop_events();
+            std::free(error);
+            if (xcb_.has_error(connection_)) {
+                std::free(reply);
+                return Reply::lost;
+            }
+            if (came) {
+                if (!reply) return Reply::lost;  // an error in reply to a keymap request: no use going on
+                std::memcpy(map.data(), static_cast<KeymapReply*>(reply)->keys, map.size());
+                std::free(reply);
+                return Reply::here;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now()).count();
+            if (left <= 0) return Reply::not_yet;
+            pollfd p{xcb_.file_descriptor(connection_), POLLIN, 0};
+            poll(&p, 1, static_cast<int>(left));
+        }
+    }
+
+private:
+    // Nothing is selected, but every client gets mapping notices: they must
+    // not pile up.
+    void drop_events() {
+        while (void* event = xcb_.poll_for_event(connection_)) std::free(event);
+    }
+
+    Xcb xcb_;
+    XConnection* connection_;
+    unsigned int sequence_ = 0;
+};
+
+// The keycodes of the game's keys: letters, top-row digits, and the keypad
+// digits with NumLock on and off; for each keysym the first keycode that has
+// it, in the keyboard mapping's column order.
+std::vector<KeyCodes> game_keycodes(const Xcb& xcb, XConnection* connection) {
+    const unsigned char* setup = xcb.setup(connection);
+    if (!setup) return {};
+    const int first = setup[setup_min_keycode], last = setup[setup_max_keycode];
+    if (first < 8 || last < first) return {};
+    void* error = nullptr;
+    const Cookie cookie =
+        xcb.get_keyboard_mapping(connection, static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(last - first + 1));
+    auto* reply = static_cast<unsigned char*>(xcb.wait_for_reply(connection, cookie.sequence, &error));
+    std::free(error);
+    if (!reply) return {};
+    ReplyHeader header;
+    std::memcpy(&header, reply, sizeof header);
+    const int per_code = header.detail;
+    const std::size_t count = header.length;
+    auto keysym = [&](int code, int column) -> std::uint32_t {
+        const std::size_t i = static_cast<std::size_t>(code - first) * static_cast<std::size_t>(per_code) +
+                              static_cast<std::size_t>(column);
+        if (i >= count) return 0;
+        std::uint32_t sym;
+        std::memcpy(&sym, reply + reply_header_size + 4 * i, sizeof sym);
+        return sym;
+    };
+    auto code_of = [&](std::uint32_t sym) {
+        for (int column = 0; column < per_code; ++column)
+            for (int code = first; code <= last; ++code)
+                if (keysym(code, column) == sym) return code;
+        return 0;
+    };
+
+    constexpr std::uint32_t keypad_digit = 0xffb0;
+    constexpr std::uint32_t keypad_without_numlock[10] = {0xff9e, 0xff9c, 0xff99, 0xff9b, 0xff96,
+                                                          0xff9d, 0xff98, 0xff95, 0xff97, 0xff9a};
     std::vector<KeyCodes> keys;
-    auto add = [&](int vk, std::initializer_list<KeySym> syms) {
+    auto add = [&](int vk, std::initializer_list<std::uint32_t> syms) {
         KeyCodes k{vk, {}};
-        for (KeySym sym : syms)
-            if (const int code = to_code(display, sym);
+        for (std::uint32_t sym : syms)
+            if (const int code = code_of(sym);
                 code != 0 && std::find(k.codes.begin(), k.codes.end(), code) == k.codes.end())
                 k.codes.push_back(code);
         if (!k.codes.empty()) keys.push_back(std::move(k));
     };
-    for (int i = 0; i < 26; ++i) add('A' + i, {static_cast<KeySym>('a' + i)});
+    for (int i = 0; i < 26; ++i) add('A' + i, {static_cast<std::uint32_t>('a' + i)});
     for (int i = 0; i < 10; ++i) {
-        add('0' + i, {static_cast<KeySym>('0' + i)});
-        add(96 + i, {keypad_digit + i, keypad_without_numlock[i]});
+        add('0' + i, {static_cast<std::uint32_t>('0' + i)});
+        add(96 + i, {keypad_digit + static_cast<std::uint32_t>(i), keypad_without_numlock[i]});
     }
+    std::free(reply);
     return keys;
+}
+
+// The quickest of a few keymap round trips, in milliseconds (blocking: once,
+// at start); a large number when the server does not answer.
+double quickest_round_trip(KeymapChannel& channel) {
+    double quickest = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        Keymap map;
+        if (!channel.ask() || channel.reply(map, 1000) != KeymapChannel::Reply::here) break;
+        quickest = std::min(quickest,
+                            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return quickest;
 }
 
 }  // namespace
@@ -170,20 +315,27 @@ std::vector<KeyCodes> game_keycodes(Display* display, KeysymToKeycode to_code) {
 std::unique_ptr<KeyboardView> open_x11_keyboard() {
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name) return nullptr;
-    void* lib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
-    if (!lib) return nullptr;
-    auto open = reinterpret_cast<OpenDisplay>(dlsym(lib, "XOpenDisplay"));
-    auto to_code = reinterpret_cast<KeysymToKeycode>(dlsym(lib, "XKeysymToKeycode"));
-    auto connection = std::make_shared<Connection>();
-    connection->close = reinterpret_cast<CloseDisplay>(dlsym(lib, "XCloseDisplay"));
-    connection->query = reinterpret_cast<QueryKeymap>(dlsym(lib, "XQueryKeymap"));
-    if (!open || !to_code || !connection->close || !connection->query) return nullptr;
-    connection->display = open(nullptr);
-    if (!connection->display) return nullptr;
-    survive_lost_server(lib, connection.get());
-    std::vector<KeyCodes> keys = game_keycodes(connection->display, to_code);
+    Xcb xcb{};
+    if (!xcb.load()) return nullptr;
+    XConnection* connection = xcb.connect(nullptr, nullptr);
+    if (!connection) return nullptr;
+    auto channel = std::make_unique<XcbChannel>(xcb, connection);
+    if (xcb.has_error(connection)) return nullptr;
+    std::vector<KeyCodes> keys = game_keycodes(xcb, connection);
     if (keys.empty()) return nullptr;
-    return std::make_unique<KeymapView>([connection](Keymap& map) { return connection->read(map); }, keys);
+    const double round_trip = quickest_round_trip(*channel);
+    const bool local = round_trip <= KeymapView::local_round_trip;
+    if (debug_logging()) {
+        char line[128];
+        std::snprintf(line, sizeof line, "X keymap round trip %.2f ms: %s", round_trip,
+                      round_trip > KeymapView::slowest_round_trip ? "too slow, keys estimated"
+                      : local                                     ? "local, read in the frame"
+                                                                  : "remote, read when it comes");
+        debug_log(line);
+    }
+    if (round_trip > KeymapView::slowest_round_trip) return nullptr;
+    const int wait_ms = local ? KeymapView::local_round_trip : 0;
+    return std::make_unique<KeymapView>(std::move(channel), keys, wait_ms);
 }
 
 }  // namespace gulu::term

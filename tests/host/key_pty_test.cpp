@@ -26,14 +26,16 @@ namespace {
 using namespace std::chrono_literals;
 
 // The terminal side: the reply to the keyboard query written before start,
-// device attributes answered, everything drawn collected.
+// device attributes answered, everything drawn collected. A slow terminal
+// answers the start-up queries `late`.
 class Terminal {
 public:
-    explicit Terminal(const std::string& keyboard_reply) {
+    explicit Terminal(const std::string& keyboard_reply, std::chrono::milliseconds late = 0ms) {
         winsize size{30, 100, 0, 0};
         openpty(&master_, &slave_, nullptr, nullptr, &size);
-        send(keyboard_reply);
-        reader_ = std::thread([this] {
+        if (late == 0ms) send(keyboard_reply);
+        reader_ = std::thread([this, late, keyboard_reply] {
+            bool answered_start = late == 0ms;
             while (!stop_) {
                 pollfd p{master_, POLLIN, 0};
                 if (poll(&p, 1, 10) <= 0) continue;
@@ -42,8 +44,12 @@ public:
                 if (n <= 0) continue;
                 std::lock_guard lock(mutex_);
                 drawn_.append(buffer, static_cast<std::size_t>(n));
-                for (; (asked_ = drawn_.find("\x1b[c", asked_)) != std::string::npos; asked_ += 3)
-                    send("\x1b[?62;22c");
+                for (; (asked_ = drawn_.find("\x1b[c", asked_)) != std::string::npos; asked_ += 3) {
+                    if (std::exchange(answered_start, true))
+                        send("\x1b[?62;22c");
+                    else
+                        send_later(keyboard_reply + "\x1b[?62;22c", late);
+                }
                 asked_ = drawn_.size() - std::min<std::size_t>(drawn_.size(), 2);
             }
         });
@@ -128,6 +134,13 @@ struct Installed {
 
 const std::string kitty_replies = "\x1b[?0u";
 const std::string legacy_replies;
+const std::string win32_replies = "\x1b[?9001;2$y";
+
+// A win32-input-mode record of a key going down or up.
+std::string record(int vk, int character, bool down, int control_state = 0) {
+    return "\x1b[" + std::to_string(vk) + ";0;" + std::to_string(character) + ";" + (down ? "1" : "0") + ";" +
+           std::to_string(control_state) + ";1_";
+}
 
 bool held_after(int vk, std::chrono::milliseconds frame) {
     Sleep(static_cast<DWORD>(frame.count()));
@@ -156,6 +169,26 @@ TEST(TerminalKeys, KittyPressHoldAndReleaseAreExact) {
     terminal.send("\x1b[57400;1:3u\x1b[49u");
     EXPECT_FALSE(held_after(VK_NUMPAD1, 20ms));
     EXPECT_TRUE(GetAsyncKeyState('1') < 0);
+}
+
+// A terminal that answers the start-up queries after 600 ms: the game starts
+// without it, and turns the protocol on when the reply comes.
+TEST(TerminalKeys, AKittyReplyThatComesLateStillTurnsTheProtocolOn) {
+    Terminal terminal(kitty_replies, 600ms);
+    Installed game(terminal);
+    ASSERT_TRUE(game.started);
+    EXPECT_FALSE(game.backend.exact_keys());
+    EXPECT_EQ(terminal.drawn().find("\x1b[>11u"), std::string::npos);
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (!game.backend.exact_keys() && std::chrono::steady_clock::now() < end) held_after('D', 10ms);
+    ASSERT_TRUE(game.backend.exact_keys());
+    EXPECT_STREQ(game.backend.key_source(), "kitty");
+    EXPECT_TRUE(terminal.drew("\x1b[>11u"));
+
+    terminal.send("\x1b[100u");  // held with no repeats: exact
+    for (int frame = 0; frame < 5; ++frame) EXPECT_TRUE(held_after('D', 20ms)) << frame;
+    terminal.send("\x1b[100;1:3u");
+    EXPECT_FALSE(held_after('D', 20ms));
 }
 
 TEST(TerminalKeys, LegacyTapIsSeenAndRepeatsHoldUntilTheyStop) {
@@ -188,6 +221,41 @@ TEST(TerminalKeys, LegacyTapIsSeenAndRepeatsHoldUntilTheyStop) {
     }
     EXPECT_GE(held_frames * 10, repeating_frames * 9) << held_frames << " of " << repeating_frames;
     EXPECT_FALSE(held_after('D', 130ms));  // released soon after the last repeat
+}
+
+TEST(TerminalKeys, Win32InputModeHoldsAreExactAndKittyComesFirst) {
+    {
+        Terminal terminal(win32_replies);
+        Installed game(terminal);
+        ASSERT_TRUE(game.started);
+        ASSERT_TRUE(game.backend.exact_keys());
+        EXPECT_STREQ(game.backend.key_source(), "win32-input-mode");
+        EXPECT_TRUE(terminal.drew("\x1b[?9001h"));
+
+        terminal.send(record('D', 'd', true));
+        for (int frame = 0; frame < 6; ++frame) EXPECT_TRUE(held_after('D', 20ms)) << frame;
+        terminal.send(record('D', 'd', true));  // auto-repeat
+        EXPECT_TRUE(held_after('D', 20ms));
+        terminal.send(record('D', 'd', false));
+        EXPECT_FALSE(held_after('D', 20ms));
+        terminal.send(record(VK_NUMPAD1, '1', true));
+        EXPECT_TRUE(held_after(VK_NUMPAD1, 20ms));
+        EXPECT_FALSE(GetAsyncKeyState('1') < 0);
+
+        // A typed answer turns the mode off while it is read.
+        out << "请输入:" << std::flush;
+        terminal.send_when_drawn("42\r", "\x1b[?9001l", 50ms);
+        EXPECT_EQ(read_int(), 42);
+        EXPECT_TRUE(terminal.drew("42"));
+        EXPECT_FALSE(held_after(VK_NUMPAD1, 20ms));
+        game.backend.shutdown();
+        const std::string drawn = terminal.drawn();
+        EXPECT_GT(drawn.rfind("\x1b[?9001l"), drawn.rfind("\x1b[?9001h"));
+    }
+    Terminal both(kitty_replies + win32_replies);
+    Installed game(both);
+    EXPECT_STREQ(game.backend.key_source(), "kitty");
+    EXPECT_EQ(both.drawn().find("\x1b[?9001h"), std::string::npos);
 }
 
 // In a GBK terminal the bytes of 丄 (0x81 0x41) and 郃 (0xE0 0x41) are

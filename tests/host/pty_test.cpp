@@ -1,6 +1,7 @@
 // The real game in a pseudo-terminal, read by libvterm as the terminal: the
 // start-up screens, the message box, typed answers, the way out, and the
-// terminal handed back as it was, with and without the kitty keyboard protocol.
+// terminal handed back as it was, with and without the kitty keyboard protocol
+// and win32-input-mode.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -121,15 +122,15 @@ Options run_first(std::function<void()> in_child) {
 
 class PtyGame {
 public:
-    enum Keyboard { kitty, legacy };
+    enum Keyboard { kitty, legacy, win32 };
 
     // With `piped_answers`, standard input is a pipe holding the typed answers.
     explicit PtyGame(Keyboard keyboard, const std::string& piped_answers = "")
         : PtyGame(keyboard, piped(piped_answers)) {}
 
     PtyGame(Keyboard keyboard, const Options& options)
-        : kitty_(keyboard == kitty), piped_(!options.piped_answers.empty()), columns(options.columns),
-          rows(options.rows), answers_device_query_(options.answers_device_query),
+        : kitty_(keyboard == kitty), win32_(keyboard == win32), piped_(!options.piped_answers.empty()),
+          columns(options.columns), rows(options.rows), answers_device_query_(options.answers_device_query),
           reply_delay_(options.reply_delay), honours_resize_(options.honours_resize) {
         const std::string& piped_answers = options.piped_answers;
         char dir_template[] = "/tmp/gulu-pty-XXXXXX";
@@ -294,9 +295,23 @@ public:
 
     const std::string& log() const { return log_; }
 
+    // A key going down or up as win32-input-mode sends it (`vk`: the
+    // virtual key, `code`: the character it types).
+    static std::string record(int vk, char32_t code, bool down, int control_state = 0) {
+        return "\x1b[" + std::to_string(vk) + ";0;" + std::to_string(code) + ";" + (down ? "1" : "0") + ";" +
+               std::to_string(control_state) + ";1_";
+    }
+    static int virtual_key(char32_t code) {
+        return code >= 'a' && code <= 'z' ? static_cast<int>(code - 'a' + 'A') : static_cast<int>(code);
+    }
+    bool win32_on() const { return win32_on_; }
+
     // A key tap as this terminal sends it (code: the unshifted character).
     void tap(char32_t code) {
-        if (kitty_depth_ > 0) {
+        if (win32_on_) {
+            send(record(virtual_key(code), code, true));
+            send(record(virtual_key(code), code, false));
+        } else if (kitty_depth_ > 0) {
             send("\x1b[" + std::to_string(code) + "u");
             send("\x1b[" + std::to_string(code) + ";1:3u");
         } else {
@@ -359,6 +374,7 @@ public:
         EXPECT_FALSE(alternate_screen_);
         EXPECT_EQ(screen().substr(0, before_start.size()), before_start);  // the main screen is back
         EXPECT_EQ(kitty_depth_, 0);
+        EXPECT_FALSE(win32_on_);
         EXPECT_GE(last("\x1b>"), last("\x1b="));                      // keypad back to normal
         EXPECT_GE(last("\x1b[?2026l"), last("\x1b[?2026h"));          // no frame left open (or none drawn)
         VTermValue fg;
@@ -402,6 +418,8 @@ private:
                 return;
             }
             const std::string body = log_.substr(start + 2, end - start - 2);
+            if (win32_ && body == "?9001$" && log_[end] == 'p') reply("\x1b[?9001;" + std::string(win32_on_ ? "1" : "2") + "$y");
+            if (win32_ && body == "?9001" && (log_[end] == 'h' || log_[end] == 'l')) win32_on_ = log_[end] == 'h';
             if (log_[end] == 'u' && kitty_) {
                 if (body == "?") reply("\x1b[?" + std::to_string(kitty_depth_ > 0 ? 11 : 0) + "u");
                 if (body[0] == '>') ++kitty_depth_;
@@ -423,6 +441,7 @@ private:
         const std::string reply(s, len);
         if (!game->answers_device_query_ && reply.size() > 3 && reply.rfind("\x1b[?", 0) == 0 && reply.back() == 'c')
             return;
+        if (reply.rfind("\x1b[?9001;", 0) == 0) return;  // answered as this terminal does, above
         game->reply(reply);
     }
 
@@ -434,6 +453,8 @@ private:
     }
 
     bool kitty_;
+    bool win32_;
+    bool win32_on_ = false;
     bool piped_;
     int columns;
     int rows;
@@ -493,6 +514,79 @@ TEST(PtyGame, LegacyTerminalPlaysToTheEndAndIsHandedBack) {
     game.expect_handed_back();
 }
 
+// The track's player cell: characters before 我 on the row with the door.
+int player_cell(const std::string& screen) {
+    std::size_t start = 0;
+    for (std::size_t end; (end = screen.find('\n', start)) != std::string::npos || start < screen.size();
+         start = end + 1) {
+        if (end == std::string::npos) end = screen.size();
+        const std::string row = screen.substr(start, end - start);
+        const std::size_t at = row.find("我");
+        if (row.find("门") == std::string::npos || at == std::string::npos) continue;
+        return static_cast<int>(std::count_if(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(at),
+                                              [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    }
+    return -1;
+}
+
+// Level 5 in a terminal speaking win32-input-mode: every key goes down and up
+// as a record, so a hold lasts exactly as long as the key is down, with no
+// auto-repeat needed; typed answers go without it.
+TEST(PtyGame, Win32InputModeTerminalPlaysLevel5WithExactHolds) {
+    PtyGame game(PtyGame::win32);
+    ASSERT_TRUE(game.wait_for("用户协议确认", 10000ms));
+    EXPECT_TRUE(game.win32_on());
+    game.settle(typing_pause);
+    game.tap('\r');
+    ASSERT_TRUE(game.wait_for("请输入您的读档码"));
+    EXPECT_FALSE(game.win32_on()) << "a typed answer is read in the terminal's own mode";
+    game.type_line("aaafaaa");
+    ASSERT_TRUE(game.wait_for("3.困难模式", 5000ms));
+    game.type_line("3");
+    ASSERT_TRUE(game.wait_for("第一章节"));
+    game.tap('a');
+    ASSERT_TRUE(game.wait_for("请选择关卡进行游玩"));
+    game.type_line("5");
+    game.settle(500ms);
+    if (game.screen().find("是否继续闯关") != std::string::npos) game.type_line("1");
+    ASSERT_TRUE(game.wait_for("门", 20000ms)) << game.screen();
+    ASSERT_EQ(player_cell(game.screen()), 0);
+    EXPECT_TRUE(game.win32_on());
+    game.tap('1');  // the hidden spike and spring are cleared
+    game.tap('9');
+    game.settle(100ms);
+
+    // A short hold, then nothing: the player stops where the key came up.
+    game.send(PtyGame::record('D', 'd', true));
+    game.settle(60ms);
+    game.send(PtyGame::record('D', 'd', false));
+    game.settle(200ms);
+    const int after_short = player_cell(game.screen());
+    game.settle(300ms);
+    EXPECT_EQ(player_cell(game.screen()), after_short) << "the key stayed held after it came up";
+    std::printf("[ figures  ] win32-input-mode: a 60 ms hold moved %d cells\n", after_short);
+    EXPECT_GE(after_short, 1);
+    EXPECT_LE(after_short, 8);
+
+    // A long hold with no repeats reaches the door (the estimate would stop
+    // after a tap's few cells).
+    const auto start = Clock::now();
+    game.send(PtyGame::record('D', 'd', true));
+    const bool reached = game.wait_for("恭喜获得成就", 3000ms);
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    game.send(PtyGame::record('D', 'd', false));
+    ASSERT_TRUE(reached) << game.screen();
+    std::printf("[ figures  ] win32-input-mode: the door %d cells on reached in %.0f ms of holding\n",
+                10 - after_short, ms);
+
+    ASSERT_TRUE(game.wait_for("第一章节", 20000ms)) << game.screen();  // back at the menu
+    game.tap('a');
+    ASSERT_TRUE(game.wait_for("请选择关卡进行游玩")) << game.screen();
+    game.type_line("0");
+    EXPECT_EQ(game.wait_exit(), 0);
+    game.expect_handed_back();
+}
+
 TEST(PtyGame, AnswersFromAPipeAndKeysFromTheTerminal) {
     PtyGame game(PtyGame::legacy, "aaafaaa\n3\n0\n");
     ASSERT_TRUE(game.wait_for("用户协议确认", 6000ms));
@@ -515,12 +609,13 @@ TEST(PtyGame, SignalsInTheMiddleOfAScreenHandTheTerminalBack) {
     }
 }
 
-TEST(PtyGame, CtrlCInterruptsUnderKittyFlagsAndInLegacyMode) {
-    for (auto keyboard : {PtyGame::kitty, PtyGame::legacy}) {
+TEST(PtyGame, CtrlCInterruptsUnderKittyFlagsWin32InputModeAndInLegacyMode) {
+    for (auto keyboard : {PtyGame::kitty, PtyGame::win32, PtyGame::legacy}) {
         PtyGame game(keyboard);
         ASSERT_TRUE(game.wait_for("用户协议"));
         game.settle(100ms);
-        game.send(keyboard == PtyGame::kitty ? "\x1b[99;5u" : "\x03");
+        const char* ctrl_c[] = {"\x1b[99;5u", "\x03", "\x1b[17;29;0;1;8;1_\x1b[67;46;3;1;8;1_"};
+        game.send(ctrl_c[keyboard == PtyGame::kitty ? 0 : keyboard == PtyGame::legacy ? 1 : 2]);
         EXPECT_EQ(game.wait_exit(), -SIGINT);
         game.expect_handed_back();
     }
@@ -533,20 +628,25 @@ Options as_a_job() {
 }
 
 TEST(PtyGame, CtrlZSuspendsWithTheTerminalBackAndFgRedraws) {
-    PtyGame game(PtyGame::kitty, as_a_job());
-    ASSERT_TRUE(game.wait_for("用户协议"));
-    game.settle(100ms);
-    game.send("\x1b[122;5u");
-    int status = 0;
-    const auto end = Clock::now() + 3s;
-    while (Clock::now() < end && waitpid(game.pid(), &status, WNOHANG | WUNTRACED) == 0) game.pump(10);
-    ASSERT_TRUE(WIFSTOPPED(status));
-    game.settle(50ms);
-    game.expect_handed_back();
-    kill(game.pid(), SIGCONT);
-    EXPECT_TRUE(game.wait_for("用户协议"));  // drawn again on the alternate screen
-    kill(game.pid(), SIGTERM);
-    EXPECT_EQ(game.wait_exit(), -SIGTERM);
+    for (auto keyboard : {PtyGame::kitty, PtyGame::win32}) {
+        PtyGame game(keyboard, as_a_job());
+        ASSERT_TRUE(game.wait_for("用户协议"));
+        game.settle(100ms);
+        game.send(keyboard == PtyGame::kitty ? "\x1b[122;5u" : "\x1b[90;44;26;1;8;1_");
+        int status = 0;
+        const auto end = Clock::now() + 3s;
+        while (Clock::now() < end && waitpid(game.pid(), &status, WNOHANG | WUNTRACED) == 0) game.pump(10);
+        ASSERT_TRUE(WIFSTOPPED(status));
+        game.settle(50ms);
+        game.expect_handed_back();
+        kill(game.pid(), SIGCONT);
+        EXPECT_TRUE(game.wait_for("用户协议"));  // drawn again on the alternate screen
+        if (keyboard == PtyGame::win32) {
+            EXPECT_TRUE(game.win32_on());
+        }
+        kill(game.pid(), SIGTERM);
+        EXPECT_EQ(game.wait_exit(), -SIGTERM);
+    }
 }
 
 TEST(PtyGame, WithoutATerminalItSaysSoAndEndsWithOne) {

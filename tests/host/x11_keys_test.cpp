@@ -17,31 +17,60 @@ struct Span {
     std::int64_t from, to;
 };
 
+// The X server's keyboard, `round_trip` ms away: a request sees the keymap
+// half way and its reply is back after the whole round trip.
 struct Desk {
     std::vector<Span> keyboard;
     std::int64_t now = 0;
+    std::int64_t round_trip = 0;
     int queries = 0;
     bool broken = false;
+    bool silent = false;  // the server stopped answering
+    std::int64_t asked_at = 0;
+    std::int64_t longest_wait = 0;  // a poll held up waiting for a reply
 
-    bool read(Keymap& map) {
+    bool ask() {
         ++queries;
-        if (broken) return false;
-        map.fill(0);
-        for (const Span& s : keyboard)
-            if (now >= s.from && now < s.to) map[s.code / 8] |= static_cast<unsigned char>(1 << (s.code % 8));
-        return true;
+        asked_at = now;
+        return !broken;
     }
+    KeymapChannel::Reply reply(Keymap& map, int wait_ms) {
+        if (broken) return KeymapChannel::Reply::lost;
+        const std::int64_t back = asked_at + round_trip;
+        if (silent || back > now + wait_ms) {
+            longest_wait = std::max<std::int64_t>(longest_wait, wait_ms);
+            return KeymapChannel::Reply::not_yet;
+        }
+        longest_wait = std::max(longest_wait, back - now);
+        map.fill(0);
+        const std::int64_t seen = asked_at + round_trip / 2;
+        for (const Span& s : keyboard)
+            if (seen >= s.from && seen < s.to) map[s.code / 8] |= static_cast<unsigned char>(1 << (s.code % 8));
+        return KeymapChannel::Reply::here;
+    }
+};
+
+struct DeskChannel final : KeymapChannel {
+    explicit DeskChannel(Desk& d) : desk(d) {}
+    bool ask() override { return desk.ask(); }
+    Reply reply(Keymap& map, int wait_ms) override { return desk.reply(map, wait_ms); }
+    Desk& desk;
 };
 
 // A game on an X desktop: the terminal's reports (time, key) arrive on the
 // way, a track polls `vk` once per `frame` ms after its Sleep.
+// A local server is waited for within the poll (as a blocking read would);
+// a remote one is never waited for.
 struct Game {
+    explicit Game(std::int64_t round_trip = 0)
+        : view(std::make_unique<DeskChannel>(desk), {{'D', {code_d}}, {'A', {code_a}}, {97, {code_kp1, code_kp_end}}},
+               round_trip <= KeymapView::local_round_trip ? KeymapView::local_round_trip : 0) {
+        desk.round_trip = round_trip;
+        keys.set_keyboard(&view);
+    }
     Desk desk;
-    KeymapView view{[this](Keymap& map) { return desk.read(map); },
-                    {{'D', {code_d}}, {'A', {code_a}}, {97, {code_kp1, code_kp_end}}}};
+    KeymapView view;
     KeyState keys;
-
-    Game() { keys.set_keyboard(&view); }
 
     std::vector<std::int64_t> play(int vk, const std::vector<std::pair<std::int64_t, int>>& reports,
                                    std::int64_t from, std::int64_t until, std::int64_t frame = 10) {
@@ -84,6 +113,48 @@ TEST(X11Keys, AHoldLastsFromThePressReportToTheReleaseThroughTheRepeatDelay) {
         EXPECT_LT(held.back(), 1000 + c.hold + 10);  // up in the first frame after the release
         EXPECT_STREQ(g.keys.source(), "x11");
     }
+}
+
+// A display across a network: the keymap comes one round trip late, a poll
+// never waits for it, and a release shows up at most one and a half round
+// trips later (the request in flight may have seen the key still down).
+TEST(X11Keys, ARemoteKeymapIsReadWhenItComesAndNeverHoldsUpAFrame) {
+    for (const std::int64_t round_trip : {30, 80}) {
+        for (const std::int64_t hold : {300, 1000}) {
+            Game g(round_trip);
+            g.desk.keyboard = {{code_d, 1000, 1000 + hold}};
+            const auto held = g.play('D', typed('D', 1000, 1000 + hold), 0, 3000);
+            ASSERT_FALSE(held.empty()) << round_trip;
+            EXPECT_EQ(held.front(), 1010) << round_trip;
+            for (std::size_t i = 1; i < held.size(); ++i)
+                EXPECT_EQ(held[i] - held[i - 1], 10) << round_trip << " ms: a stall at " << held[i];
+            EXPECT_GE(held.back(), 1000 + hold - 10) << round_trip;
+            EXPECT_LE(held.back(), 1000 + hold + round_trip * 3 / 2 + 10) << round_trip << " ms: released too late";
+            EXPECT_EQ(g.desk.longest_wait, 0) << round_trip << " ms: a poll waited for the server";
+            EXPECT_STREQ(g.keys.source(), "x11") << round_trip;
+        }
+    }
+}
+
+TEST(X11Keys, ASlowOrSilentServerLeavesTheEstimateAndNoKeyStuck) {
+    Game slow(150);
+    slow.desk.keyboard = {{code_d, 1000, 2000}};
+    EXPECT_FALSE(slow.play('D', typed('D', 1000, 2000), 0, 2500).empty());
+    EXPECT_STREQ(slow.keys.source(), "estimate");
+
+    // Answering at first, then silent while D is held: the estimate takes
+    // over, and the key is up soon after its repeats stop.
+    Game silent(30);
+    silent.desk.keyboard = {{code_d, 1000, 3000}};
+    auto reports = typed('D', 1000, 3000);
+    auto held = silent.play('D', reports, 0, 1500);
+    silent.desk.silent = true;
+    const auto later = silent.play('D', reports, 1500, 4000);
+    held.insert(held.end(), later.begin(), later.end());
+    ASSERT_FALSE(held.empty());
+    EXPECT_GT(held.back(), 2900);
+    EXPECT_LE(held.back(), 3000 + KeyState::max_repeat_hold + 10);
+    EXPECT_EQ(silent.desk.longest_wait, 0);
 }
 
 TEST(X11Keys, KeysTypedIntoAnotherWindowNeverCount) {

@@ -1,17 +1,26 @@
 // Key holds in real windows: an X server (Xvfb) with X's default auto-repeat,
 // real xterm and kitty windows running a long 10 ms track, keys pressed and released by
 // xdotool with real durations, and what the track drew read from each xterm's
-// log through libvterm. Margins are wide: a loaded machine may drop frames.
+// log through libvterm; also a track whose X server is behind a proxy that
+// delays every byte, as a display across a network. Margins are wide: a
+// loaded machine may drop frames.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <deque>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -121,6 +130,110 @@ private:
     std::string display_;
 };
 
+// A display across a network: a TCP display (localhost:N) that passes every
+// byte on to the X server named `display`, each way `one_way` later.
+class DelayingProxy {
+public:
+    DelayingProxy(const std::string& display, std::chrono::milliseconds one_way)
+        : socket_path_("/tmp/.X11-unix/X" + display.substr(1)), one_way_(one_way) {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int yes = 1;
+        setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        for (int n = 100; n < 200 && display_.empty(); ++n) {
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<std::uint16_t>(6000 + n));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(listener_, 8) == 0)
+                display_ = "localhost:" + std::to_string(n);
+        }
+        if (!display_.empty()) thread_ = std::thread([this] { run(); });
+    }
+    ~DelayingProxy() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        for (const Link& l : links_) close(l.from);
+        close(listener_);
+    }
+    const std::string& display() const { return display_; }
+
+private:
+    struct Chunk {
+        Clock::time_point due;
+        std::string bytes;
+    };
+    struct Link {  // one direction of one connection
+        int from, to;
+        std::deque<Chunk> queue;
+        bool open = true;
+    };
+
+    void accept_client() {
+        const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) return;
+        const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path_.c_str());
+        if (connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            close(client);
+            close(server);
+            return;
+        }
+        const int no_delay = 1;
+        setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &no_delay, sizeof no_delay);
+        links_.push_back({client, server, {}});
+        links_.push_back({server, client, {}});
+    }
+
+    void run() {
+        while (!stop_) {
+            std::vector<pollfd> fds{{listener_, POLLIN, 0}};
+            for (const Link& l : links_) fds.push_back({l.open ? l.from : -1, POLLIN, 0});
+            int timeout = 5;
+            for (const Link& l : links_)
+                if (!l.queue.empty())
+                    timeout = std::clamp(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                              l.queue.front().due - Clock::now())
+                                                              .count()),
+                                         0, timeout);
+            poll(fds.data(), fds.size(), timeout);
+            if (fds[0].revents & POLLIN) accept_client();
+            for (std::size_t i = 0; i + 1 < fds.size() && i < links_.size(); ++i) {
+                Link& l = links_[i];
+                if (!(fds[i + 1].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                char buffer[65536];
+                const ssize_t n = read(l.from, buffer, sizeof buffer);
+                if (n <= 0) {
+                    l.open = false;
+                    continue;
+                }
+                l.queue.push_back({Clock::now() + one_way_, std::string(buffer, static_cast<std::size_t>(n))});
+            }
+            for (Link& l : links_) {
+                while (!l.queue.empty() && l.queue.front().due <= Clock::now()) {
+                    const std::string& bytes = l.queue.front().bytes;
+                    for (std::size_t done = 0; done < bytes.size();) {
+                        const ssize_t n = write(l.to, bytes.data() + done, bytes.size() - done);
+                        if (n <= 0) break;
+                        done += static_cast<std::size_t>(n);
+                    }
+                    l.queue.pop_front();
+                }
+                if (!l.open && l.queue.empty() && l.to >= 0) shutdown(l.to, SHUT_WR);
+            }
+        }
+    }
+
+    std::string socket_path_;
+    std::chrono::milliseconds one_way_;
+    int listener_ = -1;
+    std::string display_;
+    std::vector<Link> links_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 // What the track shows in one frame.
 struct Frame {
     int cell = -1;
@@ -128,19 +241,27 @@ struct Frame {
     std::string source, window;
 };
 
-enum class Terminal { xterm, kitty };
+enum class Terminal { xterm, kitty, tmux_in_xterm };
 
 // A terminal window on `display` running the track; the track itself sees
 // `track_display` as its X server. What the terminal was sent is logged.
 class TrackWindow {
 public:
-    TrackWindow(Terminal terminal, const std::string& display, const std::string& track_display) {
+    TrackWindow(Terminal terminal, const std::string& display, const std::string& track_display,
+                int frame_ms = 10) {
         char dir_template[] = "/tmp/gulu-x11-XXXXXX";
         dir_ = ::mkdtemp(dir_template);
         log_ = dir_ + "/terminal.log";
-        if (terminal == Terminal::xterm) {
+        if (terminal == Terminal::tmux_in_xterm) {
+            // A server of its own, ended with the window.
+            tmux_socket_ = "gulu-test-" + std::to_string(getpid()) + "-" + dir_.substr(dir_.rfind('-') + 1);
+            pid_ = spawn({"xterm", "-geometry", std::to_string(columns) + "x" + std::to_string(rows), "-l", "-lf", log_,
+                          "-e", "tmux", "-L", tmux_socket_, "-f", "/dev/null", "new-session", "env",
+                          "DISPLAY=" + track_display, GULU_HOLD_PROBE, std::to_string(frame_ms)},
+                         display);
+        } else if (terminal == Terminal::xterm) {
             pid_ = spawn({"xterm", "-geometry", std::to_string(columns) + "x" + std::to_string(rows), "-l", "-lf",
-                          log_, "-e", "env", "DISPLAY=" + track_display, GULU_HOLD_PROBE, "10"},
+                          log_, "-e", "env", "DISPLAY=" + track_display, GULU_HOLD_PROBE, std::to_string(frame_ms)},
                          display);
         } else {
             // Under Xvfb kitty draws with software OpenGL and takes a while to
@@ -160,6 +281,7 @@ public:
     }
     ~TrackWindow() {
         stop(pid_);
+        if (!tmux_socket_.empty()) run({"tmux", "-L", tmux_socket_, "kill-server"}, "");
         vterm_free(vt_);
         std::filesystem::remove_all(dir_);
     }
@@ -206,7 +328,7 @@ public:
     }
 
 private:
-    std::string dir_, log_;
+    std::string dir_, log_, tmux_socket_;
     pid_t pid_ = -1;
     VTerm* vt_;
     VTermScreen* screen_;
@@ -300,6 +422,61 @@ TEST(X11Window, KittyHoldsStayExact) {
     if (!game.wait_frame(60s)) GTEST_SKIP() << "kitty could not start on Xvfb here";
     ASSERT_EQ(game.wait_frame().value_or(Frame{}).source, "kitty");
     expect_exact_holds("kitty", game, other, x.display());
+}
+
+// Frames per second the track runs at over about a second.
+double frame_rate(TrackWindow& track) {
+    const auto first = track.wait_frame();
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(1s);
+    const auto last = track.wait_frame();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return first && last ? static_cast<double>(last->number - first->number) / seconds : 0;
+}
+
+// tmux passes the keys on as bytes: the X keymap tells their releases.
+TEST(X11Window, TmuxInXtermHoldsAreExact) {
+    XServer x;
+    SKIP_WITHOUT_X(x);
+    if (!installed("tmux")) GTEST_SKIP() << "tmux not installed";
+    TrackWindow game(Terminal::tmux_in_xterm, x.display(), x.display());
+    TrackWindow other(Terminal::xterm, x.display(), x.display());
+    ASSERT_EQ(game.wait_frame().value_or(Frame{}).source, "x11");
+    expect_exact_holds("tmux in xterm", game, other, x.display());
+}
+
+// The track's X server 30 ms away: the keymap is never waited for, so frames
+// keep their pace while a key is held, and holds stay exact (a release shows
+// one round trip late). The menu's 75 ms steps keep theirs too.
+TEST(X11Window, ADisplayAcrossANetworkKeepsTheFramesPaceAndTheHoldsExact) {
+    XServer x;
+    SKIP_WITHOUT_X(x);
+    DelayingProxy remote(x.display(), 15ms);
+    ASSERT_FALSE(remote.display().empty()) << "no free port for the proxy";
+    for (const int frame_ms : {10, 75}) {
+        TrackWindow game(Terminal::xterm, x.display(), remote.display(), frame_ms);
+        const auto first = game.wait_frame();
+        ASSERT_TRUE(first) << "the track did not start";
+        ASSERT_EQ(first->source, "x11");
+        const double idle_rate = frame_rate(game);
+        const int before = game.settled_cell();
+        EXPECT_TRUE(focus(x.display(), first->window));
+        const auto start_frame = game.wait_frame().value_or(Frame{});
+        const auto start = Clock::now();
+        EXPECT_TRUE(run({"xdotool", "keydown", "d", "sleep", "1", "keyup", "d"}, x.display()));
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        const auto end_frame = game.wait_frame().value_or(Frame{});
+        const int moved = game.settled_cell() - before;
+        const double held_rate = static_cast<double>(end_frame.number - start_frame.number) * 1000 / ms;
+        std::printf("[ figures  ] X server 30 ms away, %d ms frames: %.0f frames/s idle, %.0f while D is held; "
+                    "a 1 s hold moved %d cells\n",
+                    frame_ms, idle_rate, held_rate, moved);
+        EXPECT_GE(held_rate, idle_rate * 0.8) << "frames slowed down while a key was held";
+        const double full_speed = 1000.0 / frame_ms;
+        EXPECT_GE(moved, 0.8 * full_speed * std::min(1.0, held_rate / full_speed));
+        EXPECT_LE(moved, full_speed * 1.5 + 2);
+        EXPECT_EQ(game.wait_frame().value_or(Frame{}).source, "x11");
+    }
 }
 
 TEST(X11Window, AnXServerThatDoesNotSeeTheKeysLeavesTheEstimate) {
