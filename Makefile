@@ -56,10 +56,12 @@ check:
 	cd $(BUILD) && ctest -j $(JOBS) -LE 'host|window|bench' --output-on-failure; \
 	echo "make check: $$(( $$(date +%s) - start )) s"
 
+# The figures (hold lengths in real windows, benchmarks) are printed: those run verbose.
 test-native:
 	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON
 	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE 'window|bench'
+	cd $(BUILD) && ctest --output-on-failure --verbose -L 'window|bench' | grep -v '^[0-9]*: \[\(RUN\|       OK\) '
 
 # The package installed into a scratch root and run from there.
 test-package: deb
