@@ -304,8 +304,13 @@
       // The page shipped beside this one; nothing else is ever opened. A
       // browser that blocks the new tab gets a link to click instead.
       const tab = window.open('https.html', '_blank');
-      if (tab) tab.opener = null;
-      else notify('咕噜闯关记官网', '浏览器拦截了新标签页,点这里打开官网', 'https.html');
+      if (tab) {
+        tab.opener = null;
+        // The new tab has the keyboard now: the releases of keys held here go there.
+        releaseAll();
+      } else {
+        notify('咕噜闯关记官网', '浏览器拦截了新标签页,点这里打开官网', 'https.html');
+      }
       return;
     }
     const steps = PRANKS[name];
