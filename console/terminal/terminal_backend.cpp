@@ -14,6 +14,7 @@
 
 #include "console/console.h"
 #include "console/text.h"
+#include "console/window_room.h"
 #include "debug_log.h"
 #include "console/run_game.h"
 #include "desktop.h"
@@ -386,31 +387,6 @@ void TerminalBackend::launch(const std::string& path) { launch_detached(path); }
 
 }  // namespace term
 
-namespace {
-
-// The game's widest screen line is 83 columns, and the console moves to the
-// next line once the last column is written: 84 keep every line whole. Its
-// tallest page fills 23 rows, with the caret on the 24th.
-constexpr int needed_columns = 84;
-constexpr int needed_rows = 24;
-
-// Said once before the first screen when the window is smaller than that;
-// true when the window was made big enough (the screen takes its new size).
-bool ask_for_room(term::TerminalBackend& backend) {
-    if (backend.columns() >= needed_columns && backend.rows() >= needed_rows) return false;
-    out << "窗口太小:游戏需要 " << needed_columns << "x" << needed_rows << " 的窗口,现在是 " << backend.columns()
-        << "x" << backend.rows() << "。" << std::endl
-        << "请放大窗口,或按回车键继续。" << std::endl
-        << "The window is " << backend.columns() << "x" << backend.rows() << "; the game needs " << needed_columns
-        << "x" << needed_rows << "." << std::endl
-        << "Make it bigger, or press Enter to go on." << std::flush;
-    const bool grown = backend.wait_for_room(needed_columns, needed_rows);
-    cls();
-    return grown;
-}
-
-}  // namespace
-
 int run_in_terminal(int (*game)()) {
     term::TtyFds fds;
     if (!term::open_terminal(&fds)) {
@@ -429,7 +405,9 @@ int run_in_terminal(int (*game)()) {
         return 1;
     }
     install_backend(&backend, backend.columns(), backend.rows());
-    if (ask_for_room(backend)) install_backend(&backend, backend.columns(), backend.rows());
+    const auto wait = [&backend](int columns, int rows) { return backend.wait_for_room(columns, rows); };
+    if (ask_for_room(backend.columns(), backend.rows(), wait))
+        install_backend(&backend, backend.columns(), backend.rows());
     const int status = game();
     install_backend(nullptr, backend.columns(), backend.rows());
     backend.shutdown();
