@@ -1,21 +1,12 @@
-// A log for bug reports. With GULU_DEBUG=FILE in the environment, each line
-// goes to FILE with the milliseconds since the log began; without it, nothing
-// is written. Bytes that could act on a terminal reading the log (controls,
-// anything beyond ASCII) are written escaped, as \e, \r, \x81.
+// The debug log (console/debug_log.h) under the names the terminal code uses.
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "console/debug_log.h"
 
 namespace gulu::term {
 
-// True when the log is open. The first call opens it (appending, created
-// with mode 0600, never through a symbolic link); if it cannot, that is said
-// once on stderr and nothing is logged.
-bool debug_logging();
-void debug_log(std::string_view line);
-
-// The escaped form debug_log writes.
-std::string debug_escape(std::string_view bytes);
+using gulu::debug_escape;
+using gulu::debug_log;
+using gulu::debug_logging;
 
 }  // namespace gulu::term
