@@ -15,7 +15,7 @@ FUZZ_SECONDS ?= 60
 PLAY_PKGS   := g++ cmake make libtinfo-dev
 DEB_PKGS    := $(PLAY_PKGS) dpkg-dev
 # The Windows build: cross-compiled, tested under wine in a private X server.
-WIN_PKGS    := cmake make mingw-w64 g++-mingw-w64-x86-64-posix zip wine wine64 libgtest-dev python3 \
+WIN_PKGS    := cmake make mingw-w64 g++-mingw-w64-x86-64-posix zip wine wine64 libgtest-dev python3 locales \
                xvfb xdotool x11-utils imagemagick fonts-wqy-microhei
 WEB_PKGS    := cmake make emscripten chromium fonts-noto-cjk
 # Everything `make test` needs, installed in one go.

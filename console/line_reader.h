@@ -21,6 +21,7 @@ public:
     void feed(std::string_view bytes);
     // The next whole line, without its "\n" or "\r\n".
     std::optional<std::string> next_line();
+    bool has_line() const { return !lines_.empty(); }
     // At the end of input: the unfinished last line, if there is one.
     std::optional<std::string> rest();
     void clear();

@@ -1,3 +1,4 @@
+// The debug log's file on POSIX: appended to, created with mode 0600.
 #include "debug_log.h"
 
 #include <fcntl.h>
@@ -13,7 +14,7 @@
 #include <cstring>
 #include <deque>
 
-namespace gulu::term {
+namespace gulu {
 
 namespace {
 
@@ -60,7 +61,7 @@ int refuse_errno(std::string* why) { return refuse(why, std::strerror(errno)); }
 
 }  // namespace
 
-int open_debug_log(const char* path, std::string* why) {
+int term::open_debug_log(const char* path, std::string* why) {
     const std::string_view whole = path;
     if (whole.empty() || whole.back() == '/') return refuse(why, "not a regular file");
     std::deque<std::string> folders;
@@ -116,7 +117,7 @@ struct Log {
         const char* path = std::getenv("GULU_DEBUG");
         if (!path || !*path) return;
         std::string why;
-        fd = open_debug_log(path, &why);
+        fd = term::open_debug_log(path, &why);
         if (fd < 0) std::fprintf(stderr, "gulu: GULU_DEBUG: %s: %s\n", debug_escape(path).c_str(), why.c_str());
     }
 };
@@ -128,33 +129,6 @@ Log& log() {
 
 }  // namespace
 
-std::string debug_escape(std::string_view bytes) {
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b == '\\') {
-            out += "\\\\";
-        } else if (b == 0x1B) {
-            out += "\\e";
-        } else if (b == '\r') {
-            out += "\\r";
-        } else if (b == '\n') {
-            out += "\\n";
-        } else if (b == '\t') {
-            out += "\\t";
-        } else if (b < 0x20 || b >= 0x7F) {
-            out += "\\x";
-            out += hex[b >> 4];
-            out += hex[b & 15];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 bool debug_logging() { return log().fd >= 0; }
 
 void debug_log(std::string_view line) {
@@ -162,9 +136,7 @@ void debug_log(std::string_view line) {
     if (l.fd < 0) return;
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - l.start).count();
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%8lld ms  ", static_cast<long long>(ms));
-    const std::string text = stamp + debug_escape(line) + "\n";
+    const std::string text = debug_line(ms, line);
     // One write per line: lines from anywhere never interleave in an appended file.
     for (std::size_t done = 0; done < text.size();) {
         const ssize_t n = ::write(l.fd, text.data() + done, text.size() - done);
@@ -175,4 +147,4 @@ void debug_log(std::string_view line) {
     }
 }
 
-}  // namespace gulu::term
+}  // namespace gulu

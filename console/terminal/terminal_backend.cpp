@@ -17,7 +17,6 @@
 #include "console/console.h"
 #include "console/text.h"
 #include "debug_log.h"
-#include "console/run_game.h"
 #include "desktop.h"
 #include "desktop_dir.h"
 #include "console/message_box.h"
@@ -105,16 +104,16 @@ bool TerminalBackend::request_room(int columns, int rows, int timeout_ms) {
     }
 }
 
-TerminalBackend::RoomWait TerminalBackend::wait_for_room(int columns, int rows) {
+WindowRoom::Wait TerminalBackend::wait_for_room(int columns, int rows) {
     flush();
     drop_input();
     const int columns_before = columns_, rows_before = rows_;
     for (;;) {
         read_window_size();
-        if (columns_ >= columns && rows_ >= rows) return RoomWait::big_enough;
-        if (columns_ != columns_before || rows_ != rows_before) return RoomWait::resized;
+        if (columns_ >= columns && rows_ >= rows) return Wait::big_enough;
+        if (columns_ != columns_before || rows_ != rows_before) return Wait::resized;
         for (const KeyEvent& e : pump(200))
-            if (e.action == KeyAction::press && e.key == key_enter) return RoomWait::enter;
+            if (e.action == KeyAction::press && e.key == key_enter) return Wait::enter;
     }
 }
 
@@ -461,85 +460,4 @@ void TerminalBackend::move_pointer(int x, int y) { warp_pointer(x, y); }
 void TerminalBackend::launch(const std::string& path) { launch_detached(path); }
 
 }  // namespace term
-
-namespace {
-
-// The game's widest screen line is 83 columns, and the console moves to the
-// next line once the last column is written: 84 keep every line whole. Its
-// tallest page fills 23 rows, with the caret on the 24th.
-constexpr int needed_columns = 84;
-constexpr int needed_rows = 24;
-
-// How long a terminal may take to carry out the request to resize.
-constexpr int resize_wait_ms = 500;
-
-// Before the first screen, in a window smaller than that: first the terminal
-// is asked to make room; if it does not, the player is told (again at each
-// new size) until the window is big enough or Enter is pressed.
-void ask_for_room(term::TerminalBackend& backend) {
-    if (backend.columns() >= needed_columns && backend.rows() >= needed_rows) return;
-    if (backend.request_room(needed_columns, needed_rows, resize_wait_ms)) return;
-    // The lines from the first on while they fit; the one that does not is cut
-    // where the window ends. Nothing scrolls, so the start of the message
-    // stays in sight however small the window.
-    const auto write_what_fits = [](const std::vector<std::string>& lines) {
-        const ScreenModel& m = screen_model();
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (i > 0) {
-                if (m.cursor_y() + 1 >= m.rows()) return;
-                out << std::endl;
-            }
-            const std::string& line = lines[i];
-            for (std::size_t pos = 0, n = 0; pos < line.size(); pos += n) {
-                const char32_t c = utf8_decode(line, pos, &n);
-                if (m.cursor_y() + 1 >= m.rows() && m.cursor_x() + console_columns(c) >= m.columns()) return;
-                out << line.substr(pos, n) << std::flush;
-            }
-        }
-    };
-    for (;;) {
-        cls();  // laid out for the window as it is now
-        const std::string now = std::to_string(backend.columns()) + "x" + std::to_string(backend.rows());
-        const std::string needed = std::to_string(needed_columns) + "x" + std::to_string(needed_rows);
-        write_what_fits({"窗口太小:游戏需要 " + needed + " 的窗口,现在是 " + now + "。", "请放大窗口,或按回车键继续。",
-                         "The window is " + now + "; the game needs " + needed + ".",
-                         "Make it bigger, or press Enter to go on."});
-        if (backend.wait_for_room(needed_columns, needed_rows) != term::TerminalBackend::RoomWait::resized) break;
-    }
-    cls();
-}
-
-}  // namespace
-
-int run_in_terminal(int (*game)()) {
-    term::TtyFds fds;
-    if (!term::open_terminal(&fds)) {
-        std::fputs("gulu: 咕噜闯关记需要在终端中运行 / this game needs a terminal\n", stderr);
-        return 1;
-    }
-    const char* name = std::getenv("TERM");
-    if (!name || !*name || std::string_view(name) == "dumb") {
-        std::fputs("gulu: 咕噜闯关记需要能识别 VT 控制序列的终端 / this game needs a terminal that understands VT sequences\n",
-                   stderr);
-        return 1;
-    }
-    term::TerminalBackend backend(fds, term::locale_charset());
-    if (!backend.start()) {
-        std::fputs("gulu: 咕噜闯关记需要在终端中运行 / this game needs a terminal\n", stderr);
-        return 1;
-    }
-    install_backend(&backend, backend.columns(), backend.rows());
-    ask_for_room(backend);
-    const int status = game();
-    install_backend(nullptr, backend.columns(), backend.rows());
-    backend.shutdown();
-    return status;
-}
-
-int run_game(int (*game)()) { return run_in_terminal(game); }
-
-void print_message(std::FILE* stream, std::string_view utf8) { std::fwrite(utf8.data(), 1, utf8.size(), stream); }
-
-std::string enter_desktop_work_dir(std::string& dir) { return term::enter_desktop_work_dir(dir); }
-
 }  // namespace gulu

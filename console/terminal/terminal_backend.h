@@ -7,6 +7,7 @@
 
 #include "charset.h"
 #include "console/backend.h"
+#include "console/window_room.h"
 #include "console/vt_renderer.h"
 #include "console/key_decoder.h"
 #include "console/key_state.h"
@@ -15,13 +16,9 @@
 
 namespace gulu {
 
-// Sets up the terminal, runs the game on it and gives the terminal back.
-// With no terminal at all it says so on stderr and returns 1.
-int run_in_terminal(int (*game)());
-
 namespace term {
 
-class TerminalBackend final : public Backend {
+class TerminalBackend final : public Backend, public WindowRoom {
 public:
     // `charset` is "" for UTF-8, or "GBK" / "GB18030".
     TerminalBackend(const TtyFds& fds, const std::string& charset);
@@ -30,8 +27,8 @@ public:
     // Raw mode, the keyboard protocol query, the alternate screen.
     bool start();
     // The window's size (80x24 when the terminal does not tell).
-    int columns() const { return columns_; }
-    int rows() const { return rows_; }
+    int columns() const override { return columns_; }
+    int rows() const override { return rows_; }
     bool exact_keys() const { return keys_.exact(); }
     // Where the key holds come from: "kitty", "win32-input-mode", "x11" or
     // "estimate".
@@ -44,10 +41,8 @@ public:
     // which several terminals honour and the others ignore) and waits up to
     // `timeout_ms` for the new size. True when the window is big enough.
     bool request_room(int columns, int rows, int timeout_ms);
-    // Waits until the window is at least this big, changes size, or Enter
-    // is pressed; the screen is redrawn meanwhile as usual.
-    enum class RoomWait { big_enough, resized, enter };
-    RoomWait wait_for_room(int columns, int rows);
+    // The screen is redrawn meanwhile as usual.
+    Wait wait_for_room(int columns, int rows) override;
 
     // What went to the terminal, for the benchmark.
     long writes() const { return writes_; }
@@ -64,7 +59,7 @@ public:
     void message_box(std::string_view text, std::string_view caption, unsigned type) override;
     void move_pointer(int x, int y) override;
     void launch(const std::string& path) override;
-    // Gives the terminal back; run_in_terminal and the destructor call it.
+    // Gives the terminal back; run_game and the destructor call it.
     void shutdown();
 
 private:

@@ -2,13 +2,7 @@
 // what changed since they were last written, so a frame is one console write.
 #pragma once
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "win32.h"
 
 #include <optional>
 #include <vector>
@@ -27,6 +21,8 @@ std::vector<CHAR_INFO> row_cells(const ScreenModel& model, int y);
 class Frame {
 public:
     Frame(int columns, int rows);
+    int columns() const { return columns_; }
+    int rows() const { return rows_; }
 
     struct Update {
         SMALL_RECT region;  // inclusive, in cells

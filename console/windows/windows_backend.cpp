@@ -4,13 +4,15 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <utility>
 
-#include "console/run_game.h"
-#include "module_path.h"
+#include "console/debug_log.h"
+#include "console/window_room.h"
+#include "program_folder.h"
 #include "wide.h"
 
 namespace gulu::win {
@@ -48,11 +50,6 @@ LONG WINAPI on_crash(EXCEPTION_POINTERS*) {
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
-bool is_console(HANDLE h) {
-    DWORD mode = 0;
-    return h != INVALID_HANDLE_VALUE && h != nullptr && GetConsoleMode(h, &mode);
-}
-
 HANDLE open_console(const wchar_t* name) {
     return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                        OPEN_EXISTING, 0, nullptr);
@@ -71,19 +68,38 @@ bool modifier_only(WORD vk) {
 
 constexpr DWORD line_input = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT;
 
+// Windows Terminal (and what runs in its tabs) draws the console itself.
+bool in_windows_terminal() { return GetEnvironmentVariableW(L"WT_SESSION", nullptr, 0) != 0; }
+
+// Rows asked for at start: the console's own default height, one more than
+// the screens need.
+constexpr SHORT asked_rows = 25;
+
+// For the debug log: Windows' own version number (the documented call
+// answers what the program was made for), and wine's when it is wine.
+std::string system_name() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    std::string name = "Windows";
+    using GetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
+    const auto get = reinterpret_cast<GetVersion>(reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")));
+    if (get) {
+        OSVERSIONINFOW v{};
+        v.dwOSVersionInfoSize = sizeof v;
+        if (get(&v) == 0)
+            name += " " + std::to_string(v.dwMajorVersion) + "." + std::to_string(v.dwMinorVersion) + "." +
+                    std::to_string(v.dwBuildNumber);
+    }
+    using WineVersion = const char*(CDECL*)();
+    const auto wine = reinterpret_cast<WineVersion>(reinterpret_cast<void*>(GetProcAddress(ntdll, "wine_get_version")));
+    if (wine) name += std::string(" (wine ") + wine() + ")";
+    return name;
+}
+
 }  // namespace
 
-std::string module_path() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n == 0) return {};
-        if (n < path.size()) {
-            path.resize(n);
-            return to_utf8(path);
-        }
-        path.resize(path.size() * 2);
-    }
+bool is_console(HANDLE h) {
+    DWORD mode = 0;
+    return h != INVALID_HANDLE_VALUE && h != nullptr && GetConsoleMode(h, &mode);
 }
 
 WindowsBackend::~WindowsBackend() { shutdown(); }
@@ -98,8 +114,6 @@ bool WindowsBackend::start() {
         keys_ = found_ = INVALID_HANDLE_VALUE;
         return false;
     }
-    columns_ = info.srWindow.Right - info.srWindow.Left + 1;
-    rows_ = info.srWindow.Bottom - info.srWindow.Top + 1;
     screen_ = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                         CONSOLE_TEXTMODE_BUFFER, nullptr);
     if (screen_ == INVALID_HANDLE_VALUE) {
@@ -108,17 +122,6 @@ bool WindowsBackend::start() {
         keys_ = found_ = INVALID_HANDLE_VALUE;
         return false;
     }
-    // No scroll-back: the buffer is the window, as the game's screens assume.
-    const SMALL_RECT window{0, 0, static_cast<SHORT>(columns_ - 1), static_cast<SHORT>(rows_ - 1)};
-    SetConsoleWindowInfo(screen_, TRUE, &window);
-    SetConsoleScreenBufferSize(screen_, {static_cast<SHORT>(columns_), static_cast<SHORT>(rows_)});
-    CONSOLE_SCREEN_BUFFER_INFO mine{};
-    if (GetConsoleScreenBufferInfo(screen_, &mine)) {
-        columns_ = mine.dwSize.X;
-        rows_ = mine.dwSize.Y;
-    }
-    frame_ = Frame(columns_, rows_);
-
     GetConsoleMode(keys_, &found_input_mode_);
     answers_from_console_ = is_console(GetStdHandle(STD_INPUT_HANDLE));
     restore_state = {keys_, found_, found_input_mode_};
@@ -129,8 +132,19 @@ bool WindowsBackend::start() {
     timeBeginPeriod(1);
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
 
-    SetConsoleMode(keys_, found_input_mode_ | ENABLE_PROCESSED_INPUT);
+    // Window events tell a resize; processed input keeps Ctrl+C a signal.
+    SetConsoleMode(keys_, found_input_mode_ | ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT);
     SetConsoleActiveScreenBuffer(screen_);
+    // The window found, grown to what the screens need where it is smaller.
+    // Windows Terminal sizes its own window and is not asked.
+    const SHORT found_columns = info.srWindow.Right - info.srWindow.Left + 1;
+    const SHORT found_rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+    if (in_windows_terminal())
+        fit_window({found_columns, found_rows});
+    else
+        fit_window({std::max<SHORT>(found_columns, needed_columns), std::max<SHORT>(found_rows, asked_rows)});
+    log_console(info);
+    FlushConsoleInputBuffer(keys_);  // the resize just made is no news
     started_ = true;
     fills_.push_back({7, true});
     flush();
@@ -166,7 +180,9 @@ void WindowsBackend::recolour_window(std::uint16_t attribute) {
 }
 
 void WindowsBackend::fill(WORD attribute, bool characters_too) {
-    const DWORD cells = static_cast<DWORD>(columns_) * static_cast<DWORD>(rows_);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(screen_, &info)) return;
+    const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
     DWORD done = 0;
     if (characters_too) FillConsoleOutputCharacterW(screen_, L' ', cells, {0, 0}, &done);
     FillConsoleOutputAttribute(screen_, attribute, cells, {0, 0}, &done);
@@ -184,6 +200,8 @@ void WindowsBackend::flush() {
     for (const Fill& f : fills_) fill(f.attribute, f.clear);
     fills_.clear();
     const ScreenModel& model = screen_model();
+    if (frame_.columns() != model.columns() || frame_.rows() != model.rows())
+        frame_ = Frame(model.columns(), model.rows());
     if (std::optional<Frame::Update> u = frame_.update(model)) {
         const COORD size{static_cast<SHORT>(u->region.Right - u->region.Left + 1),
                          static_cast<SHORT>(u->region.Bottom - u->region.Top + 1)};
@@ -207,9 +225,106 @@ void WindowsBackend::flush() {
     }
 }
 
+// The buffer is never smaller than its window: it grows first, then the
+// window, then the buffer is cut to the window (no scroll-back, as the
+// game's screens assume).
+void WindowsBackend::fit_window(COORD wanted) {
+    const COORD largest = GetLargestConsoleWindowSize(screen_);
+    if (largest.X > 0) wanted.X = std::min(wanted.X, largest.X);
+    if (largest.Y > 0) wanted.Y = std::min(wanted.Y, largest.Y);
+    CONSOLE_SCREEN_BUFFER_INFO now{};
+    GetConsoleScreenBufferInfo(screen_, &now);
+    SetConsoleScreenBufferSize(screen_, {std::max(wanted.X, now.dwSize.X), std::max(wanted.Y, now.dwSize.Y)});
+    const SMALL_RECT window{0, 0, static_cast<SHORT>(wanted.X - 1), static_cast<SHORT>(wanted.Y - 1)};
+    SetConsoleWindowInfo(screen_, TRUE, &window);
+    if (!GetConsoleScreenBufferInfo(screen_, &now)) return;
+    const COORD got{static_cast<SHORT>(now.srWindow.Right - now.srWindow.Left + 1),
+                    static_cast<SHORT>(now.srWindow.Bottom - now.srWindow.Top + 1)};
+    const SMALL_RECT at_origin{0, 0, static_cast<SHORT>(got.X - 1), static_cast<SHORT>(got.Y - 1)};
+    SetConsoleWindowInfo(screen_, TRUE, &at_origin);
+    SetConsoleScreenBufferSize(screen_, got);
+    columns_ = got.X;
+    rows_ = got.Y;
+}
+
+bool WindowsBackend::take_console_events() {
+    bool resized = false;
+    DWORD waiting = 0;
+    while (GetNumberOfConsoleInputEvents(keys_, &waiting) && waiting > 0) {
+        INPUT_RECORD records[64];
+        DWORD n = 0;
+        if (!ReadConsoleInputW(keys_, records, 64, &n) || n == 0) break;
+        for (DWORD i = 0; i < n; ++i) resized = resized || records[i].EventType == WINDOW_BUFFER_SIZE_EVENT;
+    }
+    if (resized) follow_resize();
+    return resized;
+}
+
+void WindowsBackend::follow_resize() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(screen_, &info)) return;
+    fit_window({static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1),
+                static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1)});
+    if (debug_logging())
+        debug_log("window resized to " + std::to_string(columns_) + "x" + std::to_string(rows_));
+    // The console may have moved the text about (rewrapped it): blank it
+    // all and draw the whole model again, in the next flush.
+    const ScreenModel& model = screen_model();
+    fills_.insert(fills_.begin(), Fill{static_cast<WORD>(model.blank_attribute() & 0xFF), true});
+    frame_.forget();
+    shown_cursor_ = {-1, -1};
+    shown_attribute_ = -1;
+    shown_caret_ = -1;
+    // Our own buffer changes made events of their own: they are no news.
+    FlushConsoleInputBuffer(keys_);
+}
+
+// The layer lays each new screen out for the window as it is then.
+bool WindowsBackend::window_size(int* columns, int* rows) {
+    *columns = columns_;
+    *rows = rows_;
+    return true;
+}
+
+WindowRoom::Wait WindowsBackend::wait_for_room(int columns, int rows) {
+    flush();
+    FlushConsoleInputBuffer(keys_);
+    for (;;) {
+        INPUT_RECORD record{};
+        DWORD n = 0;
+        if (!ReadConsoleInputW(keys_, &record, 1, &n)) return Wait::enter;
+        if (n != 1) continue;
+        if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
+            follow_resize();
+            flush();
+            return columns_ >= columns && rows_ >= rows ? Wait::big_enough : Wait::resized;
+        } else if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown &&
+                   record.Event.KeyEvent.wVirtualKeyCode == VK_RETURN) {
+            return Wait::enter;
+        }
+    }
+}
+
+void WindowsBackend::log_console(const CONSOLE_SCREEN_BUFFER_INFO& found) {
+    if (!debug_logging()) return;
+    const auto size = [](int x, int y) { return std::to_string(x) + "x" + std::to_string(y); };
+    debug_log("game folder: " + to_utf8(program_folder()));
+    debug_log("system: " + system_name());
+    debug_log(std::string("console: ") + (in_windows_terminal() ? "Windows Terminal" : "console window") +
+              ", window " + size(found.srWindow.Right - found.srWindow.Left + 1,
+                                 found.srWindow.Bottom - found.srWindow.Top + 1) +
+              ", buffer " + size(found.dwSize.X, found.dwSize.Y) + ", code page " +
+              std::to_string(GetConsoleOutputCP()) + " (input " + std::to_string(GetConsoleCP()) + ")");
+    const COORD largest = GetLargestConsoleWindowSize(screen_);
+    debug_log(std::string(in_windows_terminal() ? "window size left to the terminal" : "window asked for at least ") +
+              (in_windows_terminal() ? "" : size(needed_columns, asked_rows)) + " (largest possible " +
+              size(largest.X, largest.Y) + "), got " + size(columns_, rows_));
+}
+
 // ---- time ----
 
 void WindowsBackend::sleep(std::uint32_t ms) {
+    take_console_events();
     flush();
     ::Sleep(ms);
 }
@@ -217,6 +332,7 @@ void WindowsBackend::sleep(std::uint32_t ms) {
 // A key polled again with no sleep is a busy wait: a millisecond between
 // polls keeps it off the processor and still sees every press.
 void WindowsBackend::idle_poll() {
+    take_console_events();
     flush();
     ::Sleep(1);
 }
@@ -229,66 +345,58 @@ std::int64_t WindowsBackend::epoch_seconds() { return static_cast<std::int64_t>(
 
 // ---- input ----
 
-bool WindowsBackend::key_held(int vk) { return (::GetAsyncKeyState(vk) & 0x8000) != 0; }
+bool WindowsBackend::key_held(int vk) {
+    const bool held = (::GetAsyncKeyState(vk) & 0x8000) != 0;
+    if (debug_logging() && vk >= 0 && vk < 256 && logged_keys_[vk] != held) {
+        logged_keys_[vk] = held;
+        char line[32];
+        std::snprintf(line, sizeof line, "key 0x%02x %s", vk, held ? "down" : "up");
+        debug_log(line);
+    }
+    return held;
+}
 
-std::optional<std::string> WindowsBackend::read_console_line() {
+// Typed lines go through the line reader every console uses: "\r\n" or "\n"
+// ends one, and none keeps more than its bound.
+std::optional<std::string> WindowsBackend::next_answer() {
+    const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     for (;;) {
-        const std::size_t end = answers_.find('\n');
-        if (end != std::string::npos) {
-            std::string line = answers_.substr(0, end);
-            answers_.erase(0, end + 1);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            // Ctrl+Z at the start of a line is the end of input, as for any console program.
-            if (!line.empty() && line[0] == '\x1a') {
+        if (std::optional<std::string> line = answers_.next_line()) {
+            // Ctrl+Z at the start of a typed line is the end of input, as for any console program.
+            if (answers_from_console_ && !line->empty() && (*line)[0] == '\x1a') {
                 answers_ended_ = true;
                 return std::nullopt;
             }
             return line;
         }
-        if (answers_ended_) return std::nullopt;
-        wchar_t buffer[1024];
+        if (answers_ended_) return answers_from_console_ ? std::nullopt : answers_.rest();
         DWORD n = 0;
-        if (!ReadConsoleW(keys_, buffer, 1024, &n, nullptr) || n == 0) {
-            answers_ended_ = true;
-            continue;
+        if (answers_from_console_) {
+            wchar_t buffer[1024];
+            if (!ReadConsoleW(keys_, buffer, 1024, &n, nullptr) || n == 0)
+                answers_ended_ = true;
+            else
+                answers_.feed(to_utf8(std::wstring_view(buffer, n)));
+        } else {
+            char buffer[4096];
+            if (in == nullptr || in == INVALID_HANDLE_VALUE || !ReadFile(in, buffer, sizeof buffer, &n, nullptr) || n == 0)
+                answers_ended_ = true;
+            else
+                answers_.feed(std::string_view(buffer, n));
         }
-        answers_ += to_utf8(std::wstring_view(buffer, n));
-    }
-}
-
-std::optional<std::string> WindowsBackend::read_piped_line() {
-    const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
-    for (;;) {
-        const std::size_t end = answers_.find('\n');
-        if (end != std::string::npos) {
-            std::string line = answers_.substr(0, end);
-            answers_.erase(0, end + 1);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            return line;
-        }
-        if (answers_ended_) {
-            if (answers_.empty()) return std::nullopt;
-            return std::exchange(answers_, std::string());
-        }
-        char buffer[4096];
-        DWORD n = 0;
-        if (in == nullptr || in == INVALID_HANDLE_VALUE || !ReadFile(in, buffer, sizeof buffer, &n, nullptr) || n == 0)
-            answers_ended_ = true;
-        else
-            answers_.append(buffer, n);
     }
 }
 
 std::optional<std::string> WindowsBackend::read_line() {
     // The echo lands at the model's cursor in the colour in force.
     flush();
-    if (!answers_from_console_) return read_piped_line();
+    if (!answers_from_console_) return next_answer();
     // Keys pressed before the prompt are no answer.
-    if (answers_.empty()) FlushConsoleInputBuffer(keys_);
+    if (!answers_.has_line()) FlushConsoleInputBuffer(keys_);
     DWORD mode = 0;
     GetConsoleMode(keys_, &mode);
     SetConsoleMode(keys_, mode | line_input);
-    std::optional<std::string> line = read_console_line();
+    std::optional<std::string> line = next_answer();
     SetConsoleMode(keys_, mode);
     // The console echoed the line itself (and may have scrolled): draw all anew
     // from the model, which takes the same line next.
@@ -304,6 +412,11 @@ void WindowsBackend::wait_any_key() {
         INPUT_RECORD record{};
         DWORD n = 0;
         if (!ReadConsoleInputW(keys_, &record, 1, &n)) return;
+        if (n == 1 && record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
+            follow_resize();
+            flush();
+            continue;
+        }
         if (n == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown &&
             !modifier_only(record.Event.KeyEvent.wVirtualKeyCode))
             return;
@@ -320,64 +433,31 @@ void WindowsBackend::message_box(std::string_view text, std::string_view caption
 void WindowsBackend::move_pointer(int x, int y) { ::SetCursorPos(x, y); }
 
 // The file is opened by its type's handler, as a double-click would: a path,
-// never a command line.
+// never a command line. A script gets a console window of its own, as the
+// shell gives any console program it starts: its colours, title and clears
+// never reach the game's window.
 void WindowsBackend::launch(const std::string& path) {
     std::wstring file = to_utf16(path);
     for (wchar_t& c : file)
         if (c == L'/') c = L'\\';
     const std::size_t slash = file.find_last_of(L'\\');
     const std::wstring folder = slash == std::wstring::npos ? std::wstring() : file.substr(0, slash);
-    if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) return;
-    // A script gets a console window of its own, not a share of the game's.
+    if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (debug_logging()) debug_log("launch " + to_utf8(file) + ": no such file");
+        return;
+    }
     SHELLEXECUTEINFOW run{};
     run.cbSize = sizeof run;
-    run.fMask = SEE_MASK_NO_CONSOLE | SEE_MASK_FLAG_NO_UI;
+    // No message loop here: the launch is handed over before the call returns.
+    run.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
     run.lpVerb = L"open";
     run.lpFile = file.c_str();
     run.lpDirectory = folder.empty() ? nullptr : folder.c_str();
     run.nShow = SW_SHOWNORMAL;
-    ShellExecuteExW(&run);
+    const bool started = ShellExecuteExW(&run);
+    const DWORD error = GetLastError();
+    if (debug_logging())
+        debug_log("launch " + to_utf8(file) + (started ? ": started" : ": failed, error " + std::to_string(error)));
 }
 
 }  // namespace gulu::win
-
-namespace gulu {
-
-int run_game(int (*game)()) {
-    win::WindowsBackend backend;
-    if (!backend.start()) {
-        print_message(stderr, "gulu: 咕噜闯关记需要在控制台中运行 / this game needs a console\n");
-        return 1;
-    }
-    install_backend(&backend, backend.columns(), backend.rows());
-    const int status = game();
-    install_backend(nullptr, backend.columns(), backend.rows());
-    backend.shutdown();
-    return status;
-}
-
-void print_message(std::FILE* stream, std::string_view utf8) {
-    const HANDLE h = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
-    std::fflush(stream);
-    if (win::is_console(h)) {
-        const std::wstring text = win::to_utf16(utf8);
-        DWORD done = 0;
-        WriteConsoleW(h, text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
-        return;
-    }
-    std::fwrite(utf8.data(), 1, utf8.size(), stream);
-    std::fflush(stream);
-}
-
-// Started from a shortcut, the game keeps its save beside gulu.exe, where a
-// double-click would have put it.
-std::string enter_desktop_work_dir(std::string& dir) {
-    const std::string exe = win::module_path();
-    const std::size_t slash = exe.find_last_of("\\/");
-    if (slash == std::string::npos) return "the program's folder is not known";
-    dir = exe.substr(0, slash);
-    if (!SetCurrentDirectoryW(win::to_utf16(dir).c_str())) return "cannot enter it";
-    return "";
-}
-
-}  // namespace gulu

@@ -1,27 +1,28 @@
 // The backend Windows players run: the real Win32 console. The game draws in
-// a screen buffer of its own, the size of the window, which is put back to
-// the one it found on every way out (normal end, Ctrl+C, closing the window,
-// a crash).
+// a screen buffer of its own, the size of the window (at least the size the
+// game needs where the console can grow that far), which is put back to the
+// one it found on every way out (normal end, Ctrl+C, closing the window, a
+// crash). When the player resizes the window the game's buffer follows it
+// and is drawn anew.
 #pragma once
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "win32.h"
 
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include "console/backend.h"
+#include "console/line_reader.h"
+#include "console/window_room.h"
 #include "frame.h"
 
 namespace gulu::win {
 
-class WindowsBackend final : public Backend {
+// True when `h` is a console (not a file or a pipe).
+bool is_console(HANDLE h);
+
+class WindowsBackend final : public Backend, public WindowRoom {
 public:
     WindowsBackend() = default;
     ~WindowsBackend() override;
@@ -32,12 +33,14 @@ public:
     bool start();
     // Gives the console back; the destructor calls it too.
     void shutdown();
-    int columns() const { return columns_; }
-    int rows() const { return rows_; }
+    int columns() const override { return columns_; }
+    int rows() const override { return rows_; }
+    Wait wait_for_room(int columns, int rows) override;
     // What went to the console, for the benchmark.
     long writes() const { return writes_; }
 
     // ---- Backend ----
+    bool window_size(int* columns, int* rows) override;
     void clear(std::uint16_t attribute) override;
     void recolour_window(std::uint16_t attribute) override;
     void sleep(std::uint32_t ms) override;
@@ -56,8 +59,16 @@ private:
     // one write, then the cursor, the attribute and the caret.
     void flush();
     void fill(WORD attribute, bool characters_too);
-    std::optional<std::string> read_console_line();
-    std::optional<std::string> read_piped_line();
+    // Makes the game's buffer exactly a window of this size, or the nearest
+    // the console allows; columns_ and rows_ take what it got.
+    void fit_window(COORD wanted);
+    // Reads what the console queued besides keys (the keys are polled, and
+    // typed answers drop what came before them); true when the window was resized.
+    bool take_console_events();
+    // The window changed size: the buffer follows it and all is drawn anew.
+    void follow_resize();
+    void log_console(const CONSOLE_SCREEN_BUFFER_INFO& found);
+    std::optional<std::string> next_answer();
 
     struct Fill {
         WORD attribute;
@@ -77,9 +88,10 @@ private:
     COORD shown_cursor_{-1, -1};
     int shown_attribute_ = -1;
     int shown_caret_ = -1;
-    std::string answers_;  // typed text read past the current line
+    term::LineReader answers_;  // typed text read past the current line
     bool answers_ended_ = false;
     long writes_ = 0;
+    bool logged_keys_[256] = {};  // the key states the debug log last wrote
     std::chrono::steady_clock::time_point epoch_ = std::chrono::steady_clock::now();
 };
 

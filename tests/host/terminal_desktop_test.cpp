@@ -48,9 +48,12 @@ private:
     fs::path root_, dir_;
 };
 
+// With something in it: the shell creates the file before it writes.
 bool appears(const fs::path& file) {
-    for (int i = 0; i < 200 && !fs::exists(file); ++i) std::this_thread::sleep_for(10ms);
-    return fs::exists(file);
+    std::error_code error;
+    const auto written = [&] { return fs::exists(file) && fs::file_size(file, error) > 0; };
+    for (int i = 0; i < 500 && !written(); ++i) std::this_thread::sleep_for(10ms);
+    return written();
 }
 
 std::string content(const fs::path& file) {

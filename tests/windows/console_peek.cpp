@@ -1,7 +1,8 @@
 // For the smoke test of the real game under wine: attaches to the console of
 // the running gulu.exe and, every 20 ms, prints what its window shows when it
 // changed: one line per row (UTF-8, the trailing halves of wide characters
-// left out), the cursor, then a form feed line. Ends when the game does.
+// left out), the cursor, the window's size, the colours in use, the window's
+// title, then a form feed line. Ends when the game does.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -10,6 +11,7 @@
 #include <tlhelp32.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,18 +40,29 @@ std::string screen_text(HANDLE screen) {
     SMALL_RECT region = info.srWindow;
     if (!ReadConsoleOutputW(screen, cells.data(), {width, height}, {0, 0}, &region)) return {};
     std::string text;
+    std::set<WORD> colours;
     for (SHORT y = 0; y < height; ++y) {
         std::wstring row;
         for (SHORT x = 0; x < width; ++x) {
             const CHAR_INFO& c = cells[static_cast<std::size_t>(y) * width + x];
+            colours.insert(c.Attributes & 0xFF);
             if (c.Attributes & COMMON_LVB_TRAILING_BYTE) continue;
             row += c.Char.UnicodeChar ? c.Char.UnicodeChar : L' ';
         }
         while (!row.empty() && row.back() == L' ') row.pop_back();
         text += gulu::win::to_utf8(row) + "\n";
     }
-    return text + "cursor " + std::to_string(info.dwCursorPosition.X) + " " +
-           std::to_string(info.dwCursorPosition.Y) + "\n";
+    text += "cursor " + std::to_string(info.dwCursorPosition.X) + " " + std::to_string(info.dwCursorPosition.Y) + "\n";
+    text += "size " + std::to_string(width) + " " + std::to_string(height) + "\n";
+    text += "colours";
+    for (const WORD c : colours) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, " %02x", c);
+        text += hex;
+    }
+    wchar_t title[512] = {};
+    GetConsoleTitleW(title, 512);
+    return text + "\ntitle " + gulu::win::to_utf8(title) + "\n";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // console then holds, and the console given back as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -112,6 +113,58 @@ TEST_F(WindowsBackendTest, CellsKeepTheGamesColumnsAndWholeWindowColours) {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     GetConsoleScreenBufferInfo(screen, &info);
     EXPECT_EQ(info.wAttributes, 0x1E) << "new text takes the window's pair";
+    CloseHandle(screen);
+}
+
+TEST_F(WindowsBackendTest, TheWindowIsAtLeastTheGamesSizeWithNoScrollBack) {
+    const HANDLE screen = active_screen();
+    const COORD largest = GetLargestConsoleWindowSize(screen);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    ASSERT_TRUE(GetConsoleScreenBufferInfo(screen, &info));
+    const int width = info.srWindow.Right - info.srWindow.Left + 1;
+    const int height = info.srWindow.Bottom - info.srWindow.Top + 1;
+    // As big as the screens need, where the console can grow that far.
+    EXPECT_GE(width, std::min<int>(84, largest.X));
+    EXPECT_GE(height, std::min<int>(25, largest.Y));
+    EXPECT_EQ(info.dwSize.X, width);
+    EXPECT_EQ(info.dwSize.Y, height);
+    EXPECT_EQ(backend_.columns(), width);
+    EXPECT_EQ(backend_.rows(), height);
+    CloseHandle(screen);
+}
+
+// The player drags the window: the console changes the buffer (and may
+// rewrap what it holds), then says so with a window event.
+TEST_F(WindowsBackendTest, AResizedWindowIsDrawnAnewWithNoScrollBack) {
+    test_driver::text_at(0, 0, 0x4F, "咕噜a");
+    const HANDLE screen = active_screen();
+    const SHORT width = static_cast<SHORT>(backend_.columns() - 4);
+    const SHORT height = static_cast<SHORT>(backend_.rows() - 2);
+    const SMALL_RECT window{0, 0, static_cast<SHORT>(width - 1), static_cast<SHORT>(height - 1)};
+    ASSERT_TRUE(SetConsoleWindowInfo(screen, TRUE, &window));
+    ASSERT_TRUE(SetConsoleScreenBufferSize(screen, {width, static_cast<SHORT>(height + 50)}));
+    DWORD done = 0;
+    FillConsoleOutputCharacterW(screen, L'x', 300, {0, 0}, &done);
+    const HANDLE keys = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    INPUT_RECORD resized{};
+    resized.EventType = WINDOW_BUFFER_SIZE_EVENT;
+    resized.Event.WindowBufferSizeEvent.dwSize = {width, static_cast<SHORT>(height + 50)};
+    ASSERT_TRUE(WriteConsoleInputW(keys, &resized, 1, &done));
+    CloseHandle(keys);
+
+    test_driver::text_at(0, 2, 7, "ok");  // its wait takes the event
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    ASSERT_TRUE(GetConsoleScreenBufferInfo(screen, &info));
+    EXPECT_EQ(info.dwSize.X, width);
+    EXPECT_EQ(info.dwSize.Y, height) << "the buffer is the window again";
+    EXPECT_EQ(backend_.columns(), width);
+    EXPECT_EQ(backend_.rows(), height);
+    const Row first = read_row(screen, 0, width);
+    EXPECT_EQ(first.text, "咕噜a");
+    EXPECT_EQ(first.attributes[0], 0x4F);
+    EXPECT_EQ(read_row(screen, 1, width).text, "") << "what the console left there is gone";
+    EXPECT_EQ(read_row(screen, 2, width).text, "ok");
     CloseHandle(screen);
 }
 
