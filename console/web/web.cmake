@@ -9,8 +9,6 @@ file(GLOB GULU_WEB_SOURCES CONFIGURE_DEPENDS console/web/*.cpp)
 add_executable(gulu_web ${GULU_ENTRY_SOURCE} ${GULU_GAME_SOURCES} ${GULU_WEB_SOURCES})
 target_link_libraries(gulu_web PRIVATE gulu_core)
 set_target_properties(gulu_web PROPERTIES OUTPUT_NAME gulu SUFFIX ".js")
-# The page finds the game folder's files beside itself.
-set_property(SOURCE console/game_dir.cpp APPEND PROPERTY COMPILE_DEFINITIONS GULU_GAME_DIR=".")
 set(GULU_WEB_PRE_JS "${CMAKE_SOURCE_DIR}/console/web/folder_wasm.js")
 # Asyncify lets the game's blocking waits yield to the page, at the price of
 # instrumenting every function that may be on the stack during a wait: by

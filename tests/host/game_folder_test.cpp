@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/game_dir.h"
+#include "console/terminal/game_dir.h"
 #include "console/launch_names.h"
 
 extern char** environ;

@@ -1,32 +1,12 @@
-// GameDir: fixed by the build, never asked from the player or the environment.
-// On Windows it is the folder of gulu.exe, always: the zip unpacks anywhere.
-// Elsewhere an installed binary finds the folder installed beside it, and a
+// GameDir on POSIX: fixed by the build, never asked from the player or the
+// environment. An installed binary finds the folder installed beside it, and a
 // binary run from the build tree uses the build tree's copy.
 #include "game_dir.h"
 
-#include "console.h"
-
-#ifdef _WIN32
-#include "windows/program_folder.h"
-#include "windows/wide.h"
-#else
 #include <filesystem>
 #include <system_error>
-#endif
 
-namespace gulu {
-
-#ifdef _WIN32
-
-const std::string& GameDir() {
-    static const std::string dir = [] {
-        const std::wstring folder = win::program_folder();
-        return folder.empty() ? std::string(".") : win::to_utf8(folder);
-    }();
-    return dir;
-}
-
-#else
+#include "console/console.h"
 
 #ifndef GULU_GAME_DIR
 #define GULU_GAME_DIR "."
@@ -34,6 +14,8 @@ const std::string& GameDir() {
 #ifndef GULU_GAME_DIR_FROM_BINARY
 #define GULU_GAME_DIR_FROM_BINARY "../share/gulu"
 #endif
+
+namespace gulu {
 
 std::string installed_game_dir(const std::string& binary_path) {
     if (binary_path.empty()) return {};
@@ -55,7 +37,5 @@ const std::string& GameDir() {
     }();
     return dir;
 }
-
-#endif
 
 }  // namespace gulu
