@@ -70,11 +70,13 @@ struct Outcome {
 };
 
 // Runs a program with stdin from /dev/null and no controlling terminal,
-// capturing its output; killed with its whole process group after `limit`.
+// capturing its output (or sending it to `stdout_file`); killed with its
+// whole process group after `limit`.
 Outcome run(const std::vector<std::string>& argv, const std::vector<std::string>* env = nullptr,
-        std::chrono::seconds limit = std::chrono::seconds(60)) {
+        std::chrono::seconds limit = std::chrono::seconds(60), const std::string& stdout_file = "") {
     TempDir io;
-    const std::string out_path = (io.path / "out").string(), err_path = (io.path / "err").string();
+    const std::string out_path = stdout_file.empty() ? (io.path / "out").string() : stdout_file;
+    const std::string err_path = (io.path / "err").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -110,7 +112,7 @@ Outcome run(const std::vector<std::string>& argv, const std::vector<std::string>
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
-    result.out = read_file(out_path);
+    if (stdout_file.empty()) result.out = read_file(out_path);
     result.err = read_file(err_path);
     return result;
 }
@@ -335,25 +337,9 @@ TEST(CommandLine, HelpAndVersionText) {
 // An answer that cannot be written is an error, said on stderr, status 1.
 TEST(CommandLine, AnAnswerThatCannotBeWrittenEndsWithOne) {
     for (const char* option : {"--help", "--version"}) {
-        int err[2];
-        ASSERT_EQ(pipe(err), 0);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int full = ::open("/dev/full", O_WRONLY);
-            dup2(full, 1);
-            dup2(err[1], 2);
-            execl(GULU_BINARY, GULU_BINARY, option, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(err[1]);
-        std::string said;
-        char buffer[512];
-        for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
-        close(err[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << option;
-        EXPECT_EQ(said, "gulu: write error: No space left on device\n") << option;
+        const Outcome full = run({GULU_BINARY, option}, nullptr, std::chrono::seconds(60), "/dev/full");
+        EXPECT_EQ(full.status, 1) << option;
+        EXPECT_EQ(full.err, "gulu: write error: No space left on device\n") << option;
     }
 }
 
