@@ -8,7 +8,7 @@ const assert = require('assert');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { WAIT, answer, launch, waitForText } = require('./driver');
+const { WAIT, launch, openLevel, toMenu, waitForText } = require('./driver');
 const { serve } = require('./serve');
 
 const dist = path.resolve(process.argv[2] || 'dist/web');
@@ -24,21 +24,12 @@ async function main() {
     const page = context.pages()[0] || (await context.newPage());
     await page.goto(`http://127.0.0.1:${server.address().port}/index.html`);
     const own = await backdrop(page);
-    await waitForText(page, '我已同意以上协议');
-    await page.keyboard.press('Enter');
-    await waitForText(page, '小贴士');
-    // A code with chapter 2's key bought.
-    await answer(page, 'aaafaba\n');
-    await waitForText(page, '请输入您想要游玩的模式');
-    await answer(page, '1\n');
-    await waitForText(page, '第一章节');
+    await toMenu(page, 'aaafaba');  // chapter 2's key bought
     await page.keyboard.press('d');
     await waitForText(page, '第二章节');
     await page.keyboard.press('a');
     await waitForText(page, '第十关:我是奶龙');
-    await answer(page, '10\n');
-    await waitForText(page, '是否继续闯关');
-    await answer(page, '1\n');
+    await openLevel(page, 10);
     await waitForText(page, '规则1:不要向右走!');
     assert.strictEqual(await backdrop(page), own, 'the page keeps its look before the flash');
 

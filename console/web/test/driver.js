@@ -39,4 +39,22 @@ async function answer(page, text, timeout = WAIT) {
   await page.keyboard.type(text);
 }
 
-module.exports = { CHROMIUM, FLAGS, WAIT, answer, launch, serve, sleep, screen, waitForText };
+// From the agreement box to the main menu with `code`, at difficulty 1.
+async function toMenu(page, code = 'aaafaaa') {
+  await waitForText(page, '我已同意以上协议');
+  await page.keyboard.press('Enter');
+  await waitForText(page, '小贴士');
+  await answer(page, code + '\n');
+  await waitForText(page, '请输入您想要游玩的模式');
+  await answer(page, '1\n');
+  await waitForText(page, '第一章节');
+}
+
+// From a chapter's level list into level `n`, saying yes to playing out of order.
+async function openLevel(page, n) {
+  await answer(page, n + '\n');
+  await waitForText(page, '是否继续闯关');
+  await answer(page, '1\n');
+}
+
+module.exports = { CHROMIUM, FLAGS, WAIT, answer, launch, openLevel, serve, sleep, screen, toMenu, waitForText };

@@ -4,7 +4,7 @@
 // the blinking cable end shows; prints the figures; no tap may be lost.
 'use strict';
 const assert = require('assert');
-const { WAIT, answer, sleep, screen, waitForText } = require('./driver');
+const { WAIT, openLevel, sleep, screen, toMenu, waitForText } = require('./driver');
 
 const POLL = 400;
 // The level's pairs: the top-row digit that picks the A end, the letter of the
@@ -24,9 +24,7 @@ async function toLevel15(page) {
   await waitForText(page, '第一章节');
   await page.keyboard.press('a');
   await waitForText(page, '请选择关卡进行游玩');
-  await answer(page, '15\n');
-  await waitForText(page, '是否继续闯关');
-  await answer(page, '1\n');
+  await openLevel(page, 15);
   await waitForText(page, '三长一短选最短');
   await page.keyboard.press('Enter');  // the pause
   await waitForText(page, '判断对错');
@@ -50,12 +48,7 @@ async function level15Taps(context, origin) {
   const page = await context.newPage();
   await page.setViewportSize({ width: 1280, height: 800 });
   await page.goto(`${origin}/index.html`);
-  await waitForText(page, '我已同意以上协议');
-  await page.keyboard.press('Enter');
-  await waitForText(page, '小贴士');
-  await answer(page, 'aaafaaa\n');
-  await waitForText(page, '请输入您想要游玩的模式');
-  await answer(page, '1\n');
+  await toMenu(page);
   const figures = [];
   let lost = 0;
   for (let run = 0; run < RUNS; ++run) {
