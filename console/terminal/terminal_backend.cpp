@@ -18,7 +18,6 @@
 #include "console/text.h"
 #include "debug_log.h"
 #include "desktop.h"
-#include "desktop_dir.h"
 #include "console/message_box.h"
 #include "terminal_traits.h"
 #include "x11_keys.h"
