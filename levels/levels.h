@@ -1,5 +1,6 @@
-// The fifteen levels, as the main menu calls them. The names are the game's
-// own: boss1 is level 4, boss2 level 8, boss3 level 11, case11 level 12.
+// The fifteen levels, as the main menu calls them. The function names are the
+// game's own (boss1 is level 4, boss2 level 8, boss3 level 11, case11 level 12);
+// each lives in levels/chapterN/levelM.cpp, named by the number the player sees.
 #pragma once
 
 #include "console/console.h"
