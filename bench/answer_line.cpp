@@ -24,7 +24,7 @@ int main() {
             close(fd);
         });
         const auto start = std::chrono::steady_clock::now();
-        gulu::term::LineReader reader;
+        gulu::LineReader reader;
         std::optional<std::string> first, second;
         char buffer[4096];
         for (ssize_t n; !second && (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {

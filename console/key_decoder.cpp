@@ -1,6 +1,6 @@
 #include "key_decoder.h"
 
-namespace gulu::term {
+namespace gulu {
 
 namespace {
 
@@ -536,4 +536,4 @@ void KeyDecoder::win32_record(const std::vector<std::vector<int>>& params, Decod
     emit(into, key, action);
 }
 
-}  // namespace gulu::term
+}  // namespace gulu

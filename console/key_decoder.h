@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-namespace gulu::term {
+namespace gulu {
 
 enum class KeyAction { press, repeat, release };
 
@@ -109,4 +109,4 @@ private:
     std::unique_ptr<KeyDecoder> typed_;  // characters sent as win32 records without a key
 };
 
-}  // namespace gulu::term
+}  // namespace gulu

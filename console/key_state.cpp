@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace gulu::term {
+namespace gulu {
 
 void KeyState::set_exact(bool exact, const char* source) {
     exact_ = exact;
@@ -62,4 +62,4 @@ const char* KeyState::source() const {
     return view_ && view_->usable() ? "x11" : "estimate";
 }
 
-}  // namespace gulu::term
+}  // namespace gulu

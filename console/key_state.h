@@ -35,7 +35,7 @@
 
 #include "key_decoder.h"
 
-namespace gulu::term {
+namespace gulu {
 
 // The keyboard itself, seen from outside the terminal.
 class KeyboardView {
@@ -100,4 +100,4 @@ private:
     KeyboardView* view_ = nullptr;
 };
 
-}  // namespace gulu::term
+}  // namespace gulu

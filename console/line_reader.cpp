@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-namespace gulu::term {
+namespace gulu {
 
 void LineReader::feed(std::string_view bytes) {
     while (!bytes.empty()) {
@@ -39,4 +39,4 @@ void LineReader::clear() {
     current_.clear();
 }
 
-}  // namespace gulu::term
+}  // namespace gulu

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace gulu::term {
+namespace gulu {
 
 class LineReader {
 public:
@@ -32,4 +32,4 @@ private:
     std::string current_;
 };
 
-}  // namespace gulu::term
+}  // namespace gulu

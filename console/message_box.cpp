@@ -6,7 +6,7 @@
 #include "console/console.h"
 #include "console/text.h"
 
-namespace gulu::term {
+namespace gulu {
 
 namespace {
 
@@ -112,4 +112,4 @@ std::string message_box_bytes(std::string_view text, std::string_view caption, u
     return out + "\x1b[0m";
 }
 
-}  // namespace gulu::term
+}  // namespace gulu

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-namespace gulu::term {
+namespace gulu {
 
 // VT bytes (UTF-8) that draw the box on a window of the given size.
 std::string message_box_bytes(std::string_view text, std::string_view caption, unsigned type,
                               int columns, int rows);
 
-}  // namespace gulu::term
+}  // namespace gulu

@@ -10,13 +10,13 @@
 
 namespace {
 
-using gulu::term::Decoded;
-using gulu::term::KeyDecoder;
-using gulu::term::KeyText;
+using gulu::Decoded;
+using gulu::KeyDecoder;
+using gulu::KeyText;
 
 void check(const Decoded& d) {
-    for (const gulu::term::KeyEvent& e : d.keys)
-        if (e.key < gulu::term::key_quit || e.key > 255) std::abort();
+    for (const gulu::KeyEvent& e : d.keys)
+        if (e.key < gulu::key_quit || e.key > 255) std::abort();
 }
 
 bool same(const Decoded& a, const Decoded& b) {

@@ -84,12 +84,12 @@ void VirtualConsole::report_keys() {
             continue;
         }
         if (at >= due->to && at > due->from) {
-            if (exact) keys.state.on_event({due->vk, term::KeyAction::release}, at);
+            if (exact) keys.state.on_event({due->vk, KeyAction::release}, at);
             due->reported = true;
             continue;
         }
         const bool first = at == due->from;
-        keys.state.on_event({due->vk, first || !exact ? term::KeyAction::press : term::KeyAction::repeat}, at);
+        keys.state.on_event({due->vk, first || !exact ? KeyAction::press : KeyAction::repeat}, at);
         due->next_report = std::min(due->to, at + (first ? keys.repeat_delay : keys.repeat_interval));
     }
 }

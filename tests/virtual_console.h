@@ -112,7 +112,7 @@ private:
         bool reported = false;
     };
     struct TerminalKeys {
-        term::KeyState state;
+        KeyState state;
         std::int64_t repeat_delay, repeat_interval;
     };
     struct Trigger {

@@ -1,13 +1,9 @@
-// The debug log (console/debug_log.h) under the names the terminal code uses.
+// The debug log's file on POSIX systems; its lines are the core's (console/debug_log.h).
 #pragma once
 
 #include "console/debug_log.h"
 
 namespace gulu::term {
-
-using gulu::debug_escape;
-using gulu::debug_log;
-using gulu::debug_logging;
 
 // Opens `path` for appending, created with mode 0600: only a regular file or
 // a new one (never waiting on a FIFO or a device), never through a symbolic

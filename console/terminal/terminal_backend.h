@@ -80,7 +80,7 @@ private:
     // Reads what the terminal sent within `timeout_ms` (-1: until something),
     // acts on Ctrl+C / Ctrl+Z, updates the key state; returns the presses
     // and repeats.
-    std::vector<term::KeyEvent> pump(int timeout_ms);
+    std::vector<KeyEvent> pump(int timeout_ms);
     std::string read_available(int timeout_ms);
     void drop_input();
     std::string_view protocol_on() const;   // keypad application mode without a protocol

@@ -102,9 +102,9 @@ std::int64_t WebBackend::epoch_seconds() { return static_cast<std::int64_t>(std:
 bool WebBackend::key_held(int vk) { return keys_.held(vk, now_ms()); }
 
 void WebBackend::key_event(int vk, bool down, bool repeat) {
-    const term::KeyAction action = !down ? term::KeyAction::release
-                                   : repeat ? term::KeyAction::repeat
-                                            : term::KeyAction::press;
+    const KeyAction action = !down ? KeyAction::release
+                                   : repeat ? KeyAction::repeat
+                                            : KeyAction::press;
     keys_.on_event({vk, action}, now_ms());
 }
 
@@ -140,7 +140,7 @@ void WebBackend::wait_any_key() {
 
 void WebBackend::message_box(std::string_view text, std::string_view caption, unsigned type) {
     flush();
-    writer_.append_raw(term::message_box_bytes(text, caption, type, screen_model().columns(), screen_model().rows()));
+    writer_.append_raw(message_box_bytes(text, caption, type, screen_model().columns(), screen_model().rows()));
     flush();
     writer_.invalidate();  // the box is over the window until it closes
     keys_.release_all();

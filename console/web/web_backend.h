@@ -56,7 +56,7 @@ private:
     void repaint();
 
     VtRenderer writer_;  // the page's terminal has bce; its theme holds the console colours
-    term::KeyState keys_;
+    KeyState keys_;
     std::optional<LineEditor> editor_;  // while an answer is read
     int backdrop_ = 0;   // the console colour behind the window that the page shows
 };

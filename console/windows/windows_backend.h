@@ -88,7 +88,7 @@ private:
     COORD shown_cursor_{-1, -1};
     int shown_attribute_ = -1;
     int shown_caret_ = -1;
-    term::LineReader answers_;  // typed text read past the current line
+    LineReader answers_;  // typed text read past the current line
     bool answers_ended_ = false;
     long writes_ = 0;
     bool logged_keys_[256] = {};  // the key states the debug log last wrote
