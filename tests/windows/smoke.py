@@ -20,7 +20,7 @@ console that cannot grow that far (a big font), shows the size notice.
 What the window shows is read through console_peek.exe; screenshots are kept
 in the work folder.
 
-Usage: windows-smoke BUILD_DIR [WORK_DIR]
+Usage: smoke.py BUILD_DIR [WORK_DIR]
 Exit status 0 when every step passed (or, with a SKIPPED line, when wine
 cannot start here at all), 1 otherwise."""
 
@@ -37,7 +37,7 @@ import zipfile
 
 BUILD = os.path.abspath(sys.argv[1])
 WORK = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else tempfile.mkdtemp(prefix="gulu-smoke-")
-SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 # A Chinese player's download folder: Chinese characters, spaces, an accent.
 PLAYER_FOLDER = os.path.join(WORK, "下载 游戏", "Café 张三")
 EXE = None  # gulu.exe as unpacked from the zip, set by unpack_zip()
@@ -69,7 +69,7 @@ failures = []
 
 
 def log(text):
-    print("windows-smoke: " + text, flush=True)
+    print("smoke: " + text, flush=True)
 
 
 def check(ok, what):
@@ -674,7 +674,7 @@ def size_notice(s):
 def main():
     for tool in ("Xvfb", "xdotool", "xwininfo", "xdpyinfo", "import", "wineconsole"):
         if not shutil.which(tool):
-            print("windows-smoke: SKIPPED: %s is not installed" % tool)
+            print("smoke: SKIPPED: %s is not installed" % tool)
             return 0
     os.makedirs(WORK, exist_ok=True)
     locale_folder = chinese_locale()
@@ -686,7 +686,7 @@ def main():
         s.prepare_prefix()
         probe = subprocess.run([WINE, "cmd", "/c", "exit"], env=s.env, capture_output=True, timeout=300)
         if probe.returncode != 0:
-            print("windows-smoke: SKIPPED: wine cannot start here (status %d)" % probe.returncode)
+            print("smoke: SKIPPED: wine cannot start here (status %d)" % probe.returncode)
             return 0
         backend_tests(s)
         if unpack_zip():
