@@ -82,5 +82,22 @@ check "a second build gives the same package, byte for byte" sh -c '
         { tail -n 20 "$2/again.log"; exit 1; }
     cmp "$3" "$2/again.deb"' \
     - "$checkout" "$root" "$deb"
+# hardening-check cannot see stack-clash protection, nor control-flow protection
+# that the start files' missing marking drops: the compile commands show them.
+check "the package is compiled with every hardening flag of the plain build" sh -c '
+    cmake -S "$1" -B "$2/plain" -DBUILD_TESTING=OFF > "$2/plain.log" 2>&1 || { tail -n 20 "$2/plain.log"; exit 1; }
+    python3 - "$2/plain/compile_commands.json" "$2/build-again/compile_commands.json" <<"PY"
+import json, re, shlex, sys
+def hardening(path):
+    for entry in json.load(open(path)):
+        if entry["file"].endswith("shell/entry.cpp"):
+            words = shlex.split(entry["command"])
+            return {w for w in words if re.match(r"-fstack-|-fcf-|-D_FORTIFY_SOURCE|-fPIE|-fpie", w)}
+    sys.exit(path + ": no shell/entry.cpp")
+plain, package = hardening(sys.argv[1]), hardening(sys.argv[2])
+print("plain build:", " ".join(sorted(plain)))
+print("package:    ", " ".join(sorted(package)))
+sys.exit(1 if plain - package else 0)
+PY' - "$checkout" "$root"
 echo "package: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
