@@ -2,7 +2,8 @@
 # build too: stack protector, fortified libc calls, PIE, RELRO and immediate
 # binding. Only where the toolchain has it: not on Windows or in the browser,
 # and not in the sanitizer build (its own instrumentation, and -O1 checks).
-# The Debian package turns this off and takes the flags from dpkg-buildflags.
+# The Debian package adds these to the flags of dpkg-buildflags, which lack
+# stack-clash and control-flow protection in some dpkg versions.
 include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)
 include(CheckPIESupported)

@@ -89,6 +89,10 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     };
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+#ifdef _WIN32
+        // The way Windows programs are asked for help.
+        if (!options_ended && arg == "/?") return {Action::help, ""};
+#endif
         if (options_ended || arg.size() < 2 || arg[0] != '-') {
             if (!operand) operand = std::string(arg);
             continue;
@@ -122,7 +126,7 @@ std::string help_text() {
         "存档 userdata.tmp 写在当前目录(双击时就是 gulu.exe 所在的文件夹);\n"
         "https.html 和 window-code 要和 gulu.exe 放在同一个文件夹里。\n"
         "\n"
-        "  -h, --help      显示本说明并退出\n"
+        "  -h, --help, /?  显示本说明并退出\n"
         "  -V, --version   显示版本和许可证并退出\n"
         "\n"
         "Usage: gulu [OPTION]\n"
@@ -130,7 +134,7 @@ std::string help_text() {
         "The save, userdata.tmp, goes to the current folder (gulu.exe's folder when\n"
         "double-clicked); keep https.html and window-code in gulu.exe's folder.\n"
         "\n"
-        "  -h, --help      show this text and exit\n"
+        "  -h, --help, /?  show this text and exit\n"
         "  -V, --version   show the version and the licence and exit\n";
 #else
     text +=

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Checks the game's official page: well-formed, self-contained, every heading
-reachable from a link, fifteen level sections. Standard library only.
+reachable from a link, fifteen level sections; given the platform whose game
+folder it is in, that it speaks of that platform's way to start and its save
+only. Standard library only.
 
-Usage: check_page.py PAGE     (first checks that the checker itself rejects bad pages)
+Usage: check_page.py PAGE [terminal|windows|browser]
+(first checks that the checker itself rejects bad pages)
 """
 import re
 import sys
@@ -13,6 +16,15 @@ HEADINGS = {"h1", "h2", "h3", "h4", "h5", "h6"}
 # Elements that would load something from outside the page.
 LOADERS = {"script", "link", "img", "iframe", "object", "embed", "video", "audio", "source", "picture", "base", "form"}
 LEVELS = 15
+# What each platform's page must say, and words of the others it must not.
+PLATFORM_WORDS = {
+    "terminal": (["<code>gulu</code>", "<code>gulu --desktop</code>", "~/.local/share/gulu"],
+                 ["gulu.exe", "本地存储"]),
+    "windows": (["双击 <code>gulu.exe</code>", "<code>gulu.exe /?</code>", "在 <code>gulu.exe</code> 旁边"],
+                ["~/.local/share", "XDG_DATA_HOME", "在终端里输入", "--desktop", "本地存储"]),
+    "browser": (["本地存储", "下载存档"],
+                ["~/.local/share", "XDG_DATA_HOME", "在终端里输入", "双击 <code>gulu.exe</code>"]),
+}
 
 
 class Page(HTMLParser):
@@ -172,14 +184,26 @@ def self_test():
         assert problems(page), f"the checker missed: {name}"
 
 
+def wrong_words(text, platform):
+    """What the page of this platform's game folder says that does not fit it."""
+    must, must_not = PLATFORM_WORDS[platform]
+    found = [f"no \"{w}\" on the {platform} page" for w in must if w not in text]
+    found += [f"\"{w}\" on the {platform} page" for w in must_not if w in text]
+    if "<!--for " in text:
+        found.append("words of other platforms are left in (a <!--for marker)")
+    return found
+
+
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) not in (2, 3) or (len(sys.argv) == 3 and sys.argv[2] not in PLATFORM_WORDS):
         print(__doc__, file=sys.stderr)
         return 2
     self_test()
     with open(sys.argv[1], encoding="utf-8") as f:
         text = f.read()
     found = problems(text)
+    if len(sys.argv) == 3:
+        found += wrong_words(text, sys.argv[2])
     for problem in found:
         print(f"{sys.argv[1]}: {problem}")
     if found:

@@ -39,11 +39,12 @@ check "gulu --version in the GNU form, naming the licence" sh -c '
     [ "$(printf "%s\n" "$out" | head -n 2)" = "$(printf "gulu %s\n版本号:v%s" "$2" "$2")" ] &&
     printf "%s\n" "$out" | grep -qx "Copyright (C) [0-9]* The 咕噜闯关记 developers" &&
     printf "%s\n" "$out" | grep -q "License: MIT" || { printf "%s\n" "$out"; exit 1; }' - "$gulu" "$upstream"
-check "the copyright file: DEP-5, every file MIT, the licence text as in LICENSE" sh -c '
+# DEP-5 names the MIT licence "Expat".
+check "the copyright file: DEP-5, every file Expat (MIT), the licence text as in LICENSE" sh -c '
     copyright=$1/usr/share/doc/gulu/copyright
     head -n 1 "$copyright" | grep -qx "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" &&
-    grep -A2 -x "Files: \*" "$copyright" | grep -qx "License: MIT" &&
-    [ "$(awk "text; prev == \"\" && /^License: MIT\$/ { text = 1 } { prev = \$0 }" "$copyright" |
+    grep -A2 -x "Files: \*" "$copyright" | grep -qx "License: Expat" &&
+    [ "$(awk "text; prev == \"\" && /^License: Expat\$/ { text = 1 } { prev = \$0 }" "$copyright" |
          sed -e "s/^ \.\$//" -e "s/^ //")" = \
       "$(sed -n "/^Permission/,\$p" "$2/LICENSE")" ]' - "$root/fs" "$checkout"
 check "the software-centre entry validates and names the licence and the warnings" sh -c '
@@ -67,6 +68,11 @@ check "the man page renders without warnings" sh -c '
     out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$1" 2>&1 >/dev/null) && [ -z "$out" ] || { echo "$out"; exit 1; }
     LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$1" 2>/dev/null | grep -q "PHOTOSENSITIVITY WARNING"' - \
     "$root/fs/usr/share/man/man6/gulu.6.gz"
+check "the man page's TERMINALS names every key source the binary knows" sh -c '
+    LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$1" 2>/dev/null | sed -n "/^TERMINALS/,/^[A-Z]/p" > "$2/terminals.txt"
+    for source in "kitty keyboard protocol" "win32-input-mode" "X display" "Estimated"; do
+        grep -q "$source" "$2/terminals.txt" || { echo "no \"$source\""; exit 1; }
+    done' - "$root/fs/usr/share/man/man6/gulu.6.gz" "$root"
 check "lintian --pedantic finds no tag that is not overridden with its reason" sh -c '
     lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$1" > "$2/lintian.txt" 2>&1
     status=$?; cat "$2/lintian.txt"; exit $status' - "$deb" "$root"
@@ -76,5 +82,22 @@ check "a second build gives the same package, byte for byte" sh -c '
         { tail -n 20 "$2/again.log"; exit 1; }
     cmp "$3" "$2/again.deb"' \
     - "$checkout" "$root" "$deb"
+# hardening-check cannot see stack-clash protection, nor control-flow protection
+# that the start files' missing marking drops: the compile commands show them.
+check "the package is compiled with every hardening flag of the plain build" sh -c '
+    cmake -S "$1" -B "$2/plain" -DBUILD_TESTING=OFF > "$2/plain.log" 2>&1 || { tail -n 20 "$2/plain.log"; exit 1; }
+    python3 - "$2/plain/compile_commands.json" "$2/build-again/compile_commands.json" <<"PY"
+import json, re, shlex, sys
+def hardening(path):
+    for entry in json.load(open(path)):
+        if entry["file"].endswith("shell/entry.cpp"):
+            words = shlex.split(entry["command"])
+            return {w for w in words if re.match(r"-fstack-|-fcf-|-D_FORTIFY_SOURCE|-fPIE|-fpie", w)}
+    sys.exit(path + ": no shell/entry.cpp")
+plain, package = hardening(sys.argv[1]), hardening(sys.argv[2])
+print("plain build:", " ".join(sorted(plain)))
+print("package:    ", " ".join(sorted(package)))
+sys.exit(1 if plain - package else 0)
+PY' - "$checkout" "$root"
 echo "package: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

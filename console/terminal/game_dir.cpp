@@ -12,7 +12,7 @@
 #define GULU_GAME_DIR "."
 #endif
 #ifndef GULU_GAME_DIR_FROM_BINARY
-#define GULU_GAME_DIR_FROM_BINARY "../share/gulu"
+#define GULU_GAME_DIR_FROM_BINARY "../share/games/gulu"
 #endif
 
 namespace gulu {

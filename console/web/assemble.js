@@ -16,7 +16,6 @@ if (!buildDir || !outDir) {
   process.exit(2);
 }
 const here = __dirname;
-const root = path.resolve(here, '..', '..');
 
 // The official page shipped beside the game gets a link to play it here.
 const PLAY_LINK = '<p class="play-here" style="margin-top:0.8rem"><a href="index.html" ' +
@@ -24,10 +23,10 @@ const PLAY_LINK = '<p class="play-here" style="margin-top:0.8rem"><a href="index
   'text-decoration:none;font-weight:bold">在浏览器里玩</a></p>\n';
 
 function officialPage() {
-  const page = fs.readFileSync(path.join(root, 'game', 'https.html'), 'utf8');
+  const page = fs.readFileSync(path.join(buildDir, 'https.html'), 'utf8');
   const hero = page.indexOf('<header class="hero"');
   const end = hero < 0 ? -1 : page.indexOf('</header>', hero);
-  if (end < 0) throw new Error('game/https.html: no hero header to put the link in');
+  if (end < 0) throw new Error('https.html: no hero header to put the link in');
   return page.slice(0, end) + PLAY_LINK + page.slice(end);
 }
 

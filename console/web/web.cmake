@@ -7,6 +7,9 @@ include(cmake/sources.cmake)
 file(GLOB GULU_WEB_SOURCES CONFIGURE_DEPENDS console/web/*.cpp)
 
 add_executable(gulu_web ${GULU_ENTRY_SOURCE} ${GULU_GAME_SOURCES} ${GULU_WEB_SOURCES})
+# The official page shipped beside it, in the browser's words (assemble.js takes it).
+gulu_official_page_command(browser "${CMAKE_BINARY_DIR}/https.html" page_command)
+add_custom_target(official_page ALL COMMAND ${page_command} VERBATIM)
 target_link_libraries(gulu_web PRIVATE gulu_core)
 set_target_properties(gulu_web PROPERTIES OUTPUT_NAME gulu SUFFIX ".js")
 set(GULU_WEB_PRE_JS "${CMAKE_SOURCE_DIR}/console/web/folder_wasm.js")

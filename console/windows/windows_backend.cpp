@@ -261,6 +261,22 @@ bool WindowsBackend::take_console_events() {
 }
 
 void WindowsBackend::follow_resize() {
+    redraw_at_window_size();
+    // Our own buffer changes made events of their own: they are no news.
+    FlushConsoleInputBuffer(keys_);
+}
+
+bool WindowsBackend::follow_size_change() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(screen_, &info)) return false;
+    const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+    const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+    if (columns == columns_ && rows == rows_ && info.dwSize.X == columns_ && info.dwSize.Y == rows_) return false;
+    redraw_at_window_size();
+    return true;
+}
+
+void WindowsBackend::redraw_at_window_size() {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!GetConsoleScreenBufferInfo(screen_, &info)) return;
     fit_window({static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1),
@@ -275,8 +291,6 @@ void WindowsBackend::follow_resize() {
     shown_cursor_ = {-1, -1};
     shown_attribute_ = -1;
     shown_caret_ = -1;
-    // Our own buffer changes made events of their own: they are no news.
-    FlushConsoleInputBuffer(keys_);
 }
 
 // The layer lays each new screen out for the window as it is then.
@@ -372,6 +386,7 @@ std::optional<std::string> WindowsBackend::next_answer() {
         if (answers_ended_) return answers_from_console_ ? std::nullopt : answers_.rest();
         DWORD n = 0;
         if (answers_from_console_) {
+            await_typing();
             wchar_t buffer[1024];
             if (!ReadConsoleW(keys_, buffer, 1024, &n, nullptr) || n == 0)
                 answers_ended_ = true;
@@ -387,6 +402,24 @@ std::optional<std::string> WindowsBackend::next_answer() {
     }
 }
 
+// Until the first key of an answer the window is followed as it changes
+// (ReadConsoleW would drop its events); the keys stay queued for the read.
+void WindowsBackend::await_typing() {
+    for (;;) {
+        INPUT_RECORD record{};
+        DWORD n = 0;
+        if (!PeekConsoleInputW(keys_, &record, 1, &n)) return;
+        if (n == 0) {
+            if (WaitForSingleObject(keys_, INFINITE) != WAIT_OBJECT_0) return;
+            continue;
+        }
+        if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) return;
+        if (!ReadConsoleInputW(keys_, &record, 1, &n)) return;
+        // Our own refit makes an event too: only a new size is followed.
+        if (record.EventType == WINDOW_BUFFER_SIZE_EVENT && follow_size_change()) flush();
+    }
+}
+
 std::optional<std::string> WindowsBackend::read_line() {
     // The echo lands at the model's cursor in the colour in force.
     flush();
@@ -398,6 +431,8 @@ std::optional<std::string> WindowsBackend::read_line() {
     SetConsoleMode(keys_, mode | line_input);
     std::optional<std::string> line = next_answer();
     SetConsoleMode(keys_, mode);
+    // ReadConsoleW drops the window events that come while a line is typed.
+    follow_size_change();
     // The console echoed the line itself (and may have scrolled): draw all anew
     // from the model, which takes the same line next.
     frame_.forget();

@@ -65,8 +65,15 @@ private:
     // Reads what the console queued besides keys (the keys are polled, and
     // typed answers drop what came before them); true when the window was resized.
     bool take_console_events();
-    // The window changed size: the buffer follows it and all is drawn anew.
+    // The window changed size: the buffer follows it and all is drawn anew;
+    // the events queued meanwhile are dropped.
     void follow_resize();
+    // The same where the window's size is not the buffer's, keeping the
+    // queued keys; true when it was.
+    bool follow_size_change();
+    void redraw_at_window_size();
+    // Waits for the first key of a typed answer, following resizes meanwhile.
+    void await_typing();
     void log_console(const CONSOLE_SCREEN_BUFFER_INFO& found);
     std::optional<std::string> next_answer();
 

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/terminal/desktop_dir.h"
 #include "console/terminal/game_dir.h"
 #include "console/launch_names.h"
 
@@ -306,6 +308,7 @@ TEST(CommandLine, OptionsAndMistakesAsGnuToolsHaveThem) {
         {{""}, 2, "", "gulu: extra operand ''" + try_help},
         {{"--", "--help"}, 2, "", "gulu: extra operand '--help'" + try_help},
         {{"--desktop", "one", "two"}, 2, "", "gulu: extra operand 'one'" + try_help},
+        {{"/?"}, 2, "", "gulu: extra operand '/?'" + try_help},  // Windows' way to ask, not here
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv = {GULU_BINARY};
@@ -375,7 +378,7 @@ TEST(Installation, TheInstalledBinaryFindsTheInstalledFolder) {
     ASSERT_EQ(install.status, 0) << install.out << install.err;
 
     const fs::path binary = prefix.path / "bin" / "gulu";
-    const fs::path folder = prefix.path / "share" / "gulu";
+    const fs::path folder = prefix.path / "share" / "games" / "gulu";
     const Outcome version = run({binary.string(), "--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, version_text);
@@ -393,6 +396,38 @@ TEST(Installation, TheInstalledBinaryFindsTheInstalledFolder) {
         EXPECT_NE(entry.find(line), std::string::npos) << line;
     EXPECT_TRUE(fs::is_regular_file(prefix.path / "share" / "icons" / "hicolor" / "scalable" / "apps" / "gulu.svg"));
     EXPECT_EQ(read_file(prefix.path / "share" / "man" / "man6" / "gulu.6"), read_file(std::string(GULU_SOURCE_DIR) + "/dist/gulu.6"));
+}
+
+// README's way to install for one player: the save folder of a game started
+// from the desktop menu holds no installed file, and the uninstall takes back
+// every file and every folder the install made, leaving what others put there.
+TEST(Installation, UnderDotLocalTheSaveFolderIsApartAndUninstallLeavesNothing) {
+    TempDir home;
+    const fs::path local = home.path / ".local";
+    const Outcome install = run({GULU_CMAKE_COMMAND, "--install", GULU_BUILD_DIR, "--prefix", local.string()},
+                                nullptr, std::chrono::seconds(120));
+    ASSERT_EQ(install.status, 0) << install.out << install.err;
+
+    const std::string game_folder = installed_game_dir((local / "bin" / "gulu").string());
+    const fs::path save_folder = term::desktop_work_dir(nullptr, home.path.c_str());
+    ASSERT_FALSE(game_folder.empty());
+    EXPECT_NE(fs::path(game_folder), save_folder);
+    EXPECT_FALSE(fs::exists(save_folder)) << "the install makes no save folder";
+    std::istringstream manifest(read_file(fs::path(GULU_BUILD_DIR) / "install_manifest.txt"));
+    for (std::string file; std::getline(manifest, file);)
+        EXPECT_NE(fs::path(file).parent_path(), save_folder) << file << " shares the save's folder";
+
+    // Another program's menu entry, in a folder the install made.
+    write_file(local / "share" / "applications" / "other.desktop", "[Desktop Entry]\n");
+    const Outcome uninstall = run({GULU_CMAKE_COMMAND, "-P", std::string(GULU_BUILD_DIR) + "/uninstall.cmake"},
+                                  nullptr, std::chrono::seconds(120));
+    ASSERT_EQ(uninstall.status, 0) << uninstall.out << uninstall.err;
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(home.path))
+        left.push_back(fs::relative(entry.path(), home.path).string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".local", ".local/share", ".local/share/applications",
+                                              ".local/share/applications/other.desktop"}));
 }
 
 // ---- the official page in a browser ----

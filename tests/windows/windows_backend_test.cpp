@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/windows/wide.h"
@@ -165,6 +167,92 @@ TEST_F(WindowsBackendTest, AResizedWindowIsDrawnAnewWithNoScrollBack) {
     EXPECT_EQ(first.attributes[0], 0x4F);
     EXPECT_EQ(read_row(screen, 1, width).text, "") << "what the console left there is gone";
     EXPECT_EQ(read_row(screen, 2, width).text, "ok");
+    CloseHandle(screen);
+}
+
+HANDLE console_input() {
+    return CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, 0, nullptr);
+}
+
+// Keys as the console queues them when a player types the text.
+void type_keys(HANDLE keys, const std::wstring& text) {
+    for (const wchar_t c : text) {
+        INPUT_RECORD press[2]{};
+        for (int i = 0; i < 2; ++i) {
+            press[i].EventType = KEY_EVENT;
+            press[i].Event.KeyEvent.bKeyDown = i == 0;
+            press[i].Event.KeyEvent.wRepeatCount = 1;
+            press[i].Event.KeyEvent.wVirtualKeyCode = c == L'\r' ? VK_RETURN : static_cast<WORD>(c);
+            press[i].Event.KeyEvent.uChar.UnicodeChar = c;
+        }
+        DWORD done = 0;
+        WriteConsoleInputW(keys, press, 2, &done);
+    }
+}
+
+// The player drags the window to this size: the buffer keeps 50 more rows.
+void drag_window(HANDLE screen, HANDLE keys, SHORT width, SHORT height) {
+    const SMALL_RECT window{0, 0, static_cast<SHORT>(width - 1), static_cast<SHORT>(height - 1)};
+    SetConsoleWindowInfo(screen, TRUE, &window);
+    SetConsoleScreenBufferSize(screen, {width, static_cast<SHORT>(height + 50)});
+    INPUT_RECORD resized{};
+    resized.EventType = WINDOW_BUFFER_SIZE_EVENT;
+    resized.Event.WindowBufferSizeEvent.dwSize = {width, static_cast<SHORT>(height + 50)};
+    DWORD done = 0;
+    WriteConsoleInputW(keys, &resized, 1, &done);
+}
+
+// Waits for what the backend does; the bound only ends a failing test.
+template <class Done>
+bool wait_until(Done done) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+// A resize before the first key is followed at once; one while the line is
+// typed (ReadConsoleW drops its event) once the answer is in. The typed text
+// is kept whole.
+TEST_F(WindowsBackendTest, AResizeWhileAnAnswerIsTypedIsFollowed) {
+    if (!is_console(GetStdHandle(STD_INPUT_HANDLE))) GTEST_SKIP() << "answers come from a pipe here";
+    const HANDLE screen = active_screen();
+    const HANDLE keys = console_input();
+    const SHORT width = static_cast<SHORT>(backend_.columns() - 4);
+    const SHORT height = static_cast<SHORT>(backend_.rows() - 2);
+    const auto buffer_rows = [screen] {
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        GetConsoleScreenBufferInfo(screen, &info);
+        return info.dwSize.Y;
+    };
+    bool followed_while_waiting = false;
+    std::thread player([&] {
+        // The read drops what came before it: a queued focus event shows when it has begun.
+        INPUT_RECORD focus{};
+        focus.EventType = FOCUS_EVENT;
+        DWORD done = 0;
+        WriteConsoleInputW(keys, &focus, 1, &done);
+        wait_until([keys] {
+            DWORD waiting = 1;
+            return GetNumberOfConsoleInputEvents(keys, &waiting) && waiting == 0;
+        });
+        drag_window(screen, keys, width, height);
+        followed_while_waiting = wait_until([&] { return buffer_rows() == height; });
+        type_keys(keys, L"4");
+        drag_window(screen, keys, width - 2, height - 1);
+        type_keys(keys, L"2\r");
+    });
+    const std::optional<std::string> answer = backend_.read_line();
+    player.join();
+    EXPECT_EQ(answer, std::optional<std::string>("42"));
+    EXPECT_TRUE(followed_while_waiting) << "the buffer is cut to the window while the answer is awaited";
+    EXPECT_EQ(backend_.columns(), width - 2) << "the next screens are laid out for the window as it is";
+    EXPECT_EQ(backend_.rows(), height - 1);
+    EXPECT_EQ(buffer_rows(), height - 1) << "the buffer is the window again";
+    CloseHandle(keys);
     CloseHandle(screen);
 }
 

@@ -20,7 +20,7 @@ console that cannot grow that far (a big font), shows the size notice.
 What the window shows is read through console_peek.exe; screenshots are kept
 in the work folder.
 
-Usage: windows-smoke BUILD_DIR [WORK_DIR]
+Usage: smoke.py BUILD_DIR [WORK_DIR]
 Exit status 0 when every step passed (or, with a SKIPPED line, when wine
 cannot start here at all), 1 otherwise."""
 
@@ -37,7 +37,7 @@ import zipfile
 
 BUILD = os.path.abspath(sys.argv[1])
 WORK = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else tempfile.mkdtemp(prefix="gulu-smoke-")
-SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 # A Chinese player's download folder: Chinese characters, spaces, an accent.
 PLAYER_FOLDER = os.path.join(WORK, "下载 游戏", "Café 张三")
 EXE = None  # gulu.exe as unpacked from the zip, set by unpack_zip()
@@ -47,7 +47,9 @@ WINE = shutil.which("wine64") or shutil.which("wine") or "wine"
 
 # The console: the old default of 80x25 cells in a 300-line buffer (the game
 # asks for 84x25), a monospaced CJK font; dialogs in a CJK font too. The
-# page opens in no browser of this machine.
+# page opens through wine's browser launcher (the prefix, made without
+# mshtml, has no .html type of its own), which starts no browser of this
+# machine.
 REGISTRY = r"""REGEDIT4
 
 [HKEY_CURRENT_USER\Console]
@@ -59,6 +61,9 @@ REGISTRY = r"""REGEDIT4
 [HKEY_CURRENT_USER\Software\Wine\WineBrowser]
 "Browsers"="true"
 
+[HKEY_CLASSES_ROOT\.html]
+@="htmlfile"
+
 [HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]
 "MS Shell Dlg"="WenQuanYi Micro Hei"
 "MS Shell Dlg 2"="WenQuanYi Micro Hei"
@@ -69,7 +74,7 @@ failures = []
 
 
 def log(text):
-    print("windows-smoke: " + text, flush=True)
+    print("smoke: " + text, flush=True)
 
 
 def check(ok, what):
@@ -130,8 +135,22 @@ def unpack_zip():
     with zipfile.ZipFile(archive) as z:
         z.extractall(PLAYER_FOLDER)
     EXE = os.path.join(PLAYER_FOLDER, name, "gulu.exe")
-    for f in ("gulu.exe", "https.html", "window-code/remain.vbs", "window-code/boss1.bat", "window-code/boss2.bat"):
+    for f in ("gulu.exe", "https.html", "window-code/remain.vbs", "window-code/remain.txt", "window-code/boss1.bat",
+              "window-code/boss2.bat"):
         check(os.path.exists(os.path.join(PLAYER_FOLDER, name, f)), "the zip holds " + f)
+    page = subprocess.run([sys.executable, os.path.join(SOURCE, "tests", "check_page.py"),
+                           os.path.join(PLAYER_FOLDER, name, "https.html"), "windows"], capture_output=True, text=True)
+    check(page.returncode == 0, "the zip's official page speaks of gulu.exe and its save: " + page.stdout.strip())
+    notices_refer_to_shipped_files(os.path.join(PLAYER_FOLDER, name))
+    # Level 2's script spells out no character codes (wine's VBScript has no
+    # ChrW): its texts are UTF-16 with a byte-order mark, read on any code page.
+    folder = os.path.join(PLAYER_FOLDER, name, "window-code")
+    script = "\n".join(line for line in open(os.path.join(folder, "remain.vbs"), "rb").read()
+                       .decode("ascii", "replace").lower().splitlines() if not line.lstrip().startswith("'"))
+    texts = open(os.path.join(folder, "remain.txt"), "rb").read()
+    check(not re.search(r"\b(chrw?|ascw?|unescape)\b", script), "remain.vbs spells out no character codes")
+    check(texts[:2] == b"\xff\xfe" and "电脑煞手" in texts[2:].decode("utf-16-le", "replace"),
+          "remain.txt holds the texts as UTF-16 with a byte-order mark")
     # No folder of the machine that built it: the game folder is the exe's own.
     strings = subprocess.run(["strings", "-a", EXE], capture_output=True, text=True).stdout.splitlines()
     check(not [l for l in strings if "build" in l], "strings gulu.exe | grep build finds nothing")
@@ -140,6 +159,20 @@ def unpack_zip():
         check(folder.encode() not in data and folder.encode("utf-16-le") not in data,
               "gulu.exe does not name " + folder)
     return True
+
+
+def notices_refer_to_shipped_files(folder):
+    """Every file the notices name is in the zip, and no notice points at a
+    path of the machine that built it (a Windows player has none of those)."""
+    for notice in ["THIRD-PARTY.txt"] + glob.glob(os.path.join(folder, "third-party", "*.txt")):
+        path = os.path.join(folder, notice)
+        text = open(path, encoding="utf-8", errors="replace").read()
+        name = os.path.relpath(path, folder)
+        named = set(re.findall(r"(?<![\w./-])[\w-]+(?:/[\w-]+)*(?:\.[0-9]+)?\.txt\b", text))
+        missing = sorted(n for n in named if not os.path.exists(os.path.join(folder, *n.split("/"))))
+        check(not missing, "%s names only files of the zip (missing: %s)" % (name, ", ".join(missing)))
+        elsewhere = sorted(set(re.findall(r"/usr/share/[\w/.-]+", text)))
+        check(not elsewhere, "%s points at no file of the build machine: %s" % (name, ", ".join(elsewhere)))
 
 
 def chinese_locale():
@@ -245,15 +278,17 @@ class Session:
 
     def start_game(self, name, debug_log=None):
         """gulu.exe from the player's folder, started there; wine's trace of
-        the processes it starts goes to NAME-trace.txt."""
+        the processes it starts goes to NAME-trace.txt, the game's debug log
+        to NAME-debug.log unless another is named."""
         with self.lock:
             self.frames, self.about, self.seen_at = [], [], []
         self.console_window = None
         self.trace_path = os.path.join(WORK, name + "-trace.txt")
         self.trace = open(self.trace_path, "wb")
-        env = dict(self.env, WINEDEBUG="-all,+process")
-        if debug_log:
-            env["GULU_DEBUG"] = windows_path(debug_log)
+        self.debug_log = debug_log or os.path.join(WORK, name + "-debug.log")
+        if os.path.exists(self.debug_log):
+            os.remove(self.debug_log)
+        env = dict(self.env, WINEDEBUG="-all,+process", GULU_DEBUG=windows_path(self.debug_log))
         self.game = subprocess.Popen(["wineconsole", EXE], env=env, cwd=os.path.dirname(EXE),
                                      stdout=subprocess.DEVNULL, stderr=self.trace)
         self.peek = subprocess.Popen([WINE, PEEK], env=self.env, cwd=WORK, stdout=subprocess.PIPE,
@@ -278,24 +313,49 @@ class Session:
                 lines.append(line)
 
     def launched(self):
-        """The thread and the command line of each process started since the
-        game began, as wine's trace writes them (decoded)."""
+        """Each process the game's processes tried to start, as wine's trace
+        writes it: the command line (decoded), and whether the process was
+        started (a trace line of the same thread says so before its next try)."""
         self.trace.flush()
         with open(self.trace_path, "rb") as f:
             text = f.read().decode("utf-8", "replace")
-        return [(t, unescape(m)) for t, m in
-                re.findall(r'(?m)^([0-9a-f]+):trace:process:CreateProcessInternalW app .*? cmdline L"((?:[^"\\]|\\.)*)"',
-                           text)]
+        tries = []
+        pending = {}  # thread -> index of its last try
+        for line in text.splitlines():
+            asked = re.match(r'([0-9a-f]+):trace:process:CreateProcessInternalW app .*? cmdline L"((?:[^"\\]|\\.)*)"',
+                             line)
+            started = re.match(r"([0-9a-f]+):trace:process:CreateProcessInternalW started process pid", line)
+            if asked:
+                pending[asked.group(1)] = len(tries)
+                tries.append([unescape(asked.group(2)), False])
+            elif started and started.group(1) in pending:
+                tries[pending.pop(started.group(1))][1] = True
+        return tries
 
     def wait_for_launch(self, name, timeout):
-        """The command line that opens NAME, once one was started."""
+        """The command line that opens NAME and whether its process started,
+        once one started (or the last try when none did)."""
+        deadline = time.time() + timeout
+        seen = None
+        while time.time() < deadline:
+            for line, started in self.launched():
+                if name in line:
+                    seen = (line, started)
+                    if started:
+                        return seen
+            time.sleep(0.2)
+        return seen
+
+    def logged(self, text, timeout):
+        """Whether the game's debug log holds this line within the time."""
         deadline = time.time() + timeout
         while time.time() < deadline:
-            for _, line in self.launched():
-                if name in line:
-                    return line
+            if os.path.exists(self.debug_log):
+                with open(self.debug_log, "rb") as f:
+                    if text in f.read().decode("ascii", "replace"):
+                        return True
             time.sleep(0.2)
-        return None
+        return False
 
     def mark(self):
         with self.lock:
@@ -425,6 +485,22 @@ def wait_for_window(s, title, timeout):
     return None
 
 
+def count_boxes(s, title, count, timeout):
+    """How many times a window of this title showed, up to the time the
+    count-th one has gone (or the time runs out)."""
+    shown, present = 0, False
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        now = s.window(title) is not None
+        if now and not present:
+            shown += 1
+        if present and not now and shown >= count:
+            break
+        present = now
+        time.sleep(0.1)
+    return shown
+
+
 def close_box(s, title, shot=None):
     """Waits for the message box with this title and closes it with Enter."""
     box = wait_for_window(s, title, 30)
@@ -477,12 +553,23 @@ def open_level(s, number):
     return True
 
 
+def as_logged(text):
+    """A path as the debug log writes it: non-ASCII bytes escaped."""
+    return "".join(chr(b) if 0x20 <= b < 0x7F and b != 0x5C else "\\\\" if b == 0x5C else "\\x%02x" % b
+                   for b in text.encode("utf-8"))
+
+
 def check_launch(s, file, timeout=30):
-    """The file of the player's folder was opened, by its full path."""
+    """The file of the player's folder was opened, by its full path, and its
+    program really started: wine started the process, and the game's own log
+    says the launch succeeded (a trace line of the try alone is no proof)."""
     expected = windows_path(os.path.join(os.path.dirname(EXE), *file.split("/")))
-    line = s.wait_for_launch(os.path.basename(file), timeout)
-    check(line is not None and expected in line,
-          "%s opened from the player's folder: %s" % (file, line if line else "no launch seen"))
+    seen = s.wait_for_launch(os.path.basename(file), timeout)
+    check(seen is not None and expected in seen[0] and seen[1],
+          "%s opened from the player's folder and its process started: %s" %
+          (file, ("%s (%s)" % (seen[0], "started" if seen[1] else "not started")) if seen else "no launch seen"))
+    check(s.logged("launch " + as_logged(expected) + ": started", timeout),
+          "the game's log says the launch of %s succeeded" % file)
 
 
 def end_with_ctrl_c(s, what):
@@ -496,6 +583,10 @@ def play(s):
     # --version through wine, on a pipe.
     v = subprocess.run([WINE, EXE, "--version"], env=s.env, capture_output=True, timeout=300)
     check("版本号:v2.7.5" in v.stdout.decode("utf-8", "replace"), "gulu.exe --version prints 版本号:v2.7.5")
+    # /? is how Windows programs are asked for help.
+    h = subprocess.run([WINE, EXE, "/?"], env=s.env, capture_output=True, timeout=300)
+    check(h.returncode == 0 and "Usage: gulu" in h.stdout.decode("utf-8", "replace") and b"gulu:" not in h.stderr,
+          "gulu.exe /? prints the help and exits 0 (status %d, %r)" % (h.returncode, h.stderr[-200:]))
 
     if not start_to_menu(s, "game"):
         return
@@ -546,13 +637,14 @@ def play(s):
     if not close_box(s, "电脑煞手", "6-level2-box.png"):
         return
     check_launch(s, "window-code/remain.vbs")
-    launched = time.time()
+    # The game's own box is closed: boxes of that title now are the script's,
+    # which take the keyboard; the level waits for its number meanwhile.
+    shown = count_boxes(s, "电脑煞手", 5, 240)
+    check(shown == 5, "remain.vbs shows its five pop-ups, each closing by itself (%d seen)" % shown)
     s.type_line("1")
     mark = s.mark()
     if not check(s.wait_for("第一章节", 60, mark), "level 2 ends at the menu"):
         return
-    # The script's own boxes are gone after about half a minute.
-    time.sleep(max(0, launched + 30 - time.time()))
 
     # The exit entry saves in the player's folder and ends the game.
     check(s.menu_to("退出游戏") > 0, "D moves the menu to the exit entry")
@@ -639,9 +731,7 @@ def level8_prank(s):
     untouched_by_script(s, mark, title, "BOSS INCOMING")
     s.end_game()
     text = open(debug_log, "rb").read().decode("ascii", "replace") if os.path.exists(debug_log) else ""
-    boss2 = windows_path(os.path.join(os.path.dirname(EXE), "window-code", "boss2.bat")).encode("utf-8")
-    escaped = "".join(chr(b) if 0x20 <= b < 0x7F and b != 0x5C else "\\\\" if b == 0x5C else "\\x%02x" % b
-                      for b in boss2)
+    escaped = as_logged(windows_path(os.path.join(os.path.dirname(EXE), "window-code", "boss2.bat")))
     for what, needle in (("the system", "system: Windows"), ("the console found", "console: console window"),
                          ("the size asked and got", "window asked for at least 84x25"),
                          ("the S key", "key 0x53 down"), ("the launch", "launch " + escaped + ": started")):
@@ -674,7 +764,7 @@ def size_notice(s):
 def main():
     for tool in ("Xvfb", "xdotool", "xwininfo", "xdpyinfo", "import", "wineconsole"):
         if not shutil.which(tool):
-            print("windows-smoke: SKIPPED: %s is not installed" % tool)
+            print("smoke: SKIPPED: %s is not installed" % tool)
             return 0
     os.makedirs(WORK, exist_ok=True)
     locale_folder = chinese_locale()
@@ -686,7 +776,7 @@ def main():
         s.prepare_prefix()
         probe = subprocess.run([WINE, "cmd", "/c", "exit"], env=s.env, capture_output=True, timeout=300)
         if probe.returncode != 0:
-            print("windows-smoke: SKIPPED: wine cannot start here (status %d)" % probe.returncode)
+            print("smoke: SKIPPED: wine cannot start here (status %d)" % probe.returncode)
             return 0
         backend_tests(s)
         if unpack_zip():
