@@ -136,8 +136,16 @@ void on_continue(int) {
     const int saved_errno = errno;
     const pid_t group = tcgetpgrp(keys_fd);
     if (group > 0 && group != getpgrp()) {
-        // bg: stopped again (as a write to the terminal would be) until fg.
-        if (take_on_continue || taken) raise(SIGTTOU);
+        // Continued in the background (bg, or kill -CONT after a stop from
+        // outside, the terminal taken by a shell meanwhile): stopped again
+        // (as a write to the terminal would be) until fg. The screen and
+        // keyboard flags go back first; the modes are the shell's now.
+        if (taken) {
+            write_all(screen_fd, leave_bytes.data, leave_bytes.size);
+            taken = 0;
+            take_on_continue = 1;
+        }
+        if (take_on_continue) raise(SIGTTOU);
     } else if (take_on_continue || taken) {
         // Leaving first pops the keyboard flags that may still be pushed, so
         // entering pushes them once, not twice.

@@ -384,6 +384,7 @@ public:
 
     bool used_kitty_flags() const { return log_.find("\x1b[>11u") != std::string::npos; }
     int kitty_depth() const { return kitty_depth_; }
+    bool alternate_screen() const { return alternate_screen_; }
     termios modes() const {
         termios now{};
         tcgetattr(master_, &now);
@@ -1102,6 +1103,73 @@ TEST(PtyGame, ATerminalThatHonoursTheResizeRequestShowsNoSizeNotice) {
     EXPECT_EQ(game.log().find("窗口太小"), std::string::npos);
     kill(game.pid(), SIGTERM);
     EXPECT_EQ(game.wait_exit(), -SIGTERM);
+}
+
+}  // namespace
+
+namespace {
+
+// The process `parent` started last.
+pid_t child_of(pid_t parent) {
+    pid_t found = -1;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string text;
+        if (!std::getline(stat, text)) continue;
+        const std::size_t after_name = text.rfind(')');
+        if (after_name == std::string::npos) continue;
+        char state = 0;
+        int ppid = 0;
+        if (std::sscanf(text.c_str() + after_name + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
+            found = std::max(found, static_cast<pid_t>(std::atoi(text.c_str())));
+    }
+    return found;
+}
+
+char process_state(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const std::size_t after_name = text.rfind(')');
+    return after_name == std::string::npos || after_name + 2 >= text.size() ? '?' : text[after_name + 2];
+}
+
+// Started from an interactive bash and stopped from outside (kill -STOP): the
+// shell takes the terminal with the kitty flags and the alternate screen
+// still on, for a stop cannot be caught. Continued while in the background
+// (kill -CONT), the game gives them back before it stops again; fg brings it
+// back whole.
+TEST(PtyGame, ContinuedInTheBackgroundAfterAStopTheGameGivesTheTerminalBack) {
+    Options options;
+    options.under_shell = true;
+    PtyGame shell(PtyGame::kitty, options);
+    ASSERT_TRUE(shell.wait_for("shell$"));
+    shell.send(std::string(GULU_BINARY) + "\r");
+    ASSERT_TRUE(shell.wait_for("用户协议"));
+    shell.settle(100ms);
+    const pid_t game = child_of(shell.pid());
+    ASSERT_GT(game, 0);
+    ASSERT_EQ(shell.kitty_depth(), 1);
+    kill(game, SIGSTOP);
+    ASSERT_TRUE(shell.wait_for("Stopped")) << shell.screen();
+    kill(game, SIGCONT);
+    const auto end = Clock::now() + 3s;
+    while (Clock::now() < end && (shell.kitty_depth() > 0 || shell.alternate_screen())) shell.pump(10);
+    EXPECT_EQ(shell.kitty_depth(), 0);
+    EXPECT_FALSE(shell.alternate_screen());
+    const auto stopped = Clock::now() + 3s;
+    while (Clock::now() < stopped && process_state(game) != 'T') shell.pump(10);
+    EXPECT_EQ(process_state(game), 'T') << "it stopped again in the background";
+    shell.send("fg\r");
+    EXPECT_TRUE(shell.wait_for("用户协议")) << shell.screen();
+    EXPECT_EQ(shell.kitty_depth(), 1);
+    EXPECT_TRUE(shell.alternate_screen());
+    shell.settle(100ms);
+    shell.send("\x1b[99;5u");  // Ctrl+C
+    ASSERT_TRUE(shell.wait_until_gone("用户协议"));
+    shell.send("echo back-$((6*7))\r");
+    EXPECT_TRUE(shell.wait_for("back-42")) << shell.screen();
+    EXPECT_EQ(shell.kitty_depth(), 0);
 }
 
 }  // namespace
