@@ -45,6 +45,7 @@ constexpr std::string_view win32_input_off = "\x1b[?9001l";
 constexpr int query_timeout_ms = 300;
 constexpr int rest_of_sequence_ms = 25;  // after a lone ESC, how long the rest may take
 constexpr int long_busy_wait = 50;       // idle polls with no Sleep
+constexpr std::size_t max_read_bytes = 64 << 10;  // read at once
 
 std::int64_t steady_ms(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
@@ -162,7 +163,7 @@ TerminalBackend::Protocols TerminalBackend::ask_terminal(const std::string& quer
     for (std::int64_t left = query_timeout_ms; left > 0; left = deadline - now_ms()) {
         Decoded d;
         const std::string bytes = read_available(static_cast<int>(left));
-        if (debug_logging()) replies += bytes;
+        if (debug_logging() && replies.size() < max_read_bytes) replies += bytes;
         decoder_.feed(bytes, &d);
         reported.kitty |= d.kitty_flags.has_value();
         reported.win32 |= d.win32_input;
@@ -253,11 +254,13 @@ void TerminalBackend::repaint() {
     flush();
 }
 
+// At most `max_read_bytes`: a paste that goes on for megabytes is taken a
+// piece at a time (the rest waits in the terminal), so memory stays bounded.
 std::string TerminalBackend::read_available(int timeout_ms) {
     std::string bytes;
     pollfd p{fds_.keys, POLLIN, 0};
     int ready = poll(&p, 1, timeout_ms);
-    while (ready > 0) {
+    while (ready > 0 && bytes.size() < max_read_bytes) {
         char buffer[4096];
         const ssize_t n = read(fds_.keys, buffer, sizeof buffer);
         if (n > 0) {

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -1108,6 +1109,58 @@ TEST(PtyGame, ATerminalThatHonoursTheResizeRequestShowsNoSizeNotice) {
 }  // namespace
 
 namespace {
+
+long peak_memory_kb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
+// 16 MB pasted at the menu, a screen that reads keys but no text: memory
+// stays small however much comes, and the next key is answered at once.
+TEST(PtyGame, AHugePasteKeepsMemorySmallAndTheNextKeyWorks) {
+    constexpr int pasted_mb = 16;
+    PtyGame game(PtyGame::legacy, "aaafaaa\n3\n");
+    ASSERT_TRUE(game.wait_for("用户协议确认", 10000ms));
+    game.settle(typing_pause);
+    game.tap('\r');
+    ASSERT_TRUE(game.wait_for("第一章节", 5000ms));
+    const long before = peak_memory_kb(game.pid());
+    std::atomic<bool> pasted{false};
+    std::thread paste([&] {
+        const std::string piece(64 << 10, 'x');
+        for (int i = 0; i < pasted_mb * 16; ++i) game.send(piece);
+        pasted = true;
+    });
+    const auto start = Clock::now();
+    while (!pasted) game.pump(10);
+    paste.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    game.settle(100ms);
+    game.tap('d');
+    EXPECT_TRUE(game.wait_for("第二章节", 2000ms)) << game.screen();
+    const long after = peak_memory_kb(game.pid());
+    std::printf("[ figures  ] %d MB pasted at the menu in %.1f s: peak memory %.1f MB before, %.1f MB after\n",
+                pasted_mb, seconds, before / 1024.0, after / 1024.0);
+    if (!sanitized) {
+        EXPECT_LE(after, 8 * 1024);
+    }
+    kill(game.pid(), SIGTERM);
+    EXPECT_EQ(game.wait_exit(), -SIGTERM);
+}
 
 // The process `parent` started last.
 pid_t child_of(pid_t parent) {
