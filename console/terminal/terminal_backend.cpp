@@ -299,7 +299,7 @@ std::vector<KeyEvent> TerminalBackend::pump(int timeout_ms) {
         decoder_.feed(rest, &d);
         if (decoder_.pending()) decoder_.flush(&d);
     }
-    if (d.device_attributes) tty_reply_received();  // a query answered late
+    for (int i = 0; i < d.device_attributes; ++i) tty_reply_received();  // a query answered late
     if (debug_logging() && !bytes.empty()) {
         debug_log("read " + bytes);
         for (const KeyEvent& e : d.keys) debug_log("key " + describe(e));
@@ -332,6 +332,24 @@ void TerminalBackend::drop_input() {
     tcflush(fds_.keys, TCIFLUSH);
     decoder_.reset();
     keys_.release_all();
+}
+
+// Keys pressed before a typed prompt are no answer. Under a keyboard protocol
+// some may still be on their way: a device-attributes query fences them off.
+// Its reply, and any other still owed, must be read before the terminal
+// echoes again, or it would be echoed into the answer; what comes after them
+// was typed at the prompt and is kept. With none owed, everything waiting goes.
+void TerminalBackend::drop_keys_before_answer(bool fence) {
+    if (fence) {
+        tty_query_sent();
+        write_all(fds_.screen, query_device.data(), query_device.size());
+    }
+    if (tty_drop_input_up_to_replies()) {
+        decoder_.reset();
+        keys_.release_all();
+    } else {
+        drop_input();
+    }
 }
 
 // ---- time ----
@@ -400,15 +418,13 @@ std::optional<std::string> TerminalBackend::read_line() {
         const bool fence = pushed_;
         pop_keyboard_flags();
         flush();
-        // Keys pressed before the prompt are no answer. Under the kitty flags
-        // some may still be on their way: wait for a reply behind them.
-        if (fence) ask_terminal(std::string(query_device));
-        drop_input();
+        drop_keys_before_answer(fence);
         answers_.clear();
         line_mode_ = true;
         update_sequences();
         tty_line(charset_.is_utf8());
         line = read_answer_line();
+        if (line) tty_remove_replies(&*line);
         writer_.invalidate();  // the terminal echoed the line itself
         tty_raw();
         line_mode_ = false;
