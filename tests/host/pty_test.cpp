@@ -1160,8 +1160,12 @@ struct LateReply {
     int ms;  // how late every reply comes; -1: device attributes are never answered
 };
 
+std::string keyboard_name(PtyGame::Keyboard keyboard) {
+    return keyboard == PtyGame::kitty ? "kitty" : keyboard == PtyGame::win32 ? "win32" : "legacy";
+}
+
 std::string describe(const LateReply& late) {
-    return std::string(late.keyboard == PtyGame::kitty ? "kitty" : "legacy") + ", replies " +
+    return keyboard_name(late.keyboard) + ", replies " +
            (late.ms < 0 ? std::string("never") : std::to_string(late.ms) + " ms late");
 }
 
@@ -1214,10 +1218,11 @@ TEST_P(LateReplies, NeverEnterATypedAnswerNorReachTheShell) {
 INSTANTIATE_TEST_SUITE_P(PtyGame, LateReplies,
                          testing::Values(LateReply{PtyGame::kitty, 300}, LateReply{PtyGame::kitty, 600},
                                          LateReply{PtyGame::kitty, 1000}, LateReply{PtyGame::kitty, 3000},
-                                         LateReply{PtyGame::kitty, -1}, LateReply{PtyGame::legacy, 600},
+                                         LateReply{PtyGame::kitty, -1}, LateReply{PtyGame::win32, 600},
+                                         LateReply{PtyGame::legacy, 600},
                                          LateReply{PtyGame::legacy, 3000}, LateReply{PtyGame::legacy, -1}),
                          [](const testing::TestParamInfo<LateReply>& info) {
-                             return std::string(info.param.keyboard == PtyGame::kitty ? "kitty" : "legacy") +
+                             return keyboard_name(info.param.keyboard) +
                                     (info.param.ms < 0 ? std::string("_never") : "_" + std::to_string(info.param.ms) + "ms");
                          });
 
