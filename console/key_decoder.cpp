@@ -449,7 +449,7 @@ void KeyDecoder::end_csi(unsigned char final, Decoded* into) {
 
     if (leader == '?') {  // replies: kitty flags, device attributes, modes; others are no keys
         if (final == 'u') into->kitty_flags = parameter(params, 0, 0, 0);
-        if (final == 'c') into->device_attributes = true;
+        if (final == 'c') ++into->device_attributes;
         if (final == 'y' && body.find('$') != std::string_view::npos &&
             parameter(params, 0, 0, 0) == win32_input_mode) {
             const int state = parameter(params, 1, 0, 0);

@@ -46,7 +46,7 @@ struct Decoded {
     std::vector<KeyEvent> keys;
     std::optional<int> kitty_flags;   // reply to CSI ? u
     bool win32_input = false;         // CSI ? 9001 $ p answered "set" or "reset": the mode is there
-    bool device_attributes = false;   // reply to CSI c (the query's fence)
+    int device_attributes = 0;        // replies to CSI c (the query's fence)
 };
 
 // How the terminal encodes characters beyond ASCII.

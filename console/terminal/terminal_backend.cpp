@@ -45,6 +45,7 @@ constexpr std::string_view win32_input_off = "\x1b[?9001l";
 constexpr int query_timeout_ms = 300;
 constexpr int rest_of_sequence_ms = 25;  // after a lone ESC, how long the rest may take
 constexpr int long_busy_wait = 50;       // idle polls with no Sleep
+constexpr std::size_t max_read_bytes = 64 << 10;  // read at once
 
 std::int64_t steady_ms(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
@@ -162,7 +163,7 @@ TerminalBackend::Protocols TerminalBackend::ask_terminal(const std::string& quer
     for (std::int64_t left = query_timeout_ms; left > 0; left = deadline - now_ms()) {
         Decoded d;
         const std::string bytes = read_available(static_cast<int>(left));
-        if (debug_logging()) replies += bytes;
+        if (debug_logging() && replies.size() < max_read_bytes) replies += bytes;
         decoder_.feed(bytes, &d);
         reported.kitty |= d.kitty_flags.has_value();
         reported.win32 |= d.win32_input;
@@ -253,11 +254,13 @@ void TerminalBackend::repaint() {
     flush();
 }
 
+// At most `max_read_bytes`: a paste that goes on for megabytes is taken a
+// piece at a time (the rest waits in the terminal), so memory stays bounded.
 std::string TerminalBackend::read_available(int timeout_ms) {
     std::string bytes;
     pollfd p{fds_.keys, POLLIN, 0};
     int ready = poll(&p, 1, timeout_ms);
-    while (ready > 0) {
+    while (ready > 0 && bytes.size() < max_read_bytes) {
         char buffer[4096];
         const ssize_t n = read(fds_.keys, buffer, sizeof buffer);
         if (n > 0) {
@@ -296,7 +299,7 @@ std::vector<KeyEvent> TerminalBackend::pump(int timeout_ms) {
         decoder_.feed(rest, &d);
         if (decoder_.pending()) decoder_.flush(&d);
     }
-    if (d.device_attributes) tty_reply_received();  // a query answered late
+    for (int i = 0; i < d.device_attributes; ++i) tty_reply_received();  // a query answered late
     if (debug_logging() && !bytes.empty()) {
         debug_log("read " + bytes);
         for (const KeyEvent& e : d.keys) debug_log("key " + describe(e));
@@ -329,6 +332,24 @@ void TerminalBackend::drop_input() {
     tcflush(fds_.keys, TCIFLUSH);
     decoder_.reset();
     keys_.release_all();
+}
+
+// Keys pressed before a typed prompt are no answer. Under a keyboard protocol
+// some may still be on their way: a device-attributes query fences them off.
+// Its reply, and any other still owed, must be read before the terminal
+// echoes again, or it would be echoed into the answer; what comes after them
+// was typed at the prompt and is kept. With none owed, everything waiting goes.
+void TerminalBackend::drop_keys_before_answer(bool fence) {
+    if (fence) {
+        tty_query_sent();
+        write_all(fds_.screen, query_device.data(), query_device.size());
+    }
+    if (tty_drop_input_up_to_replies()) {
+        decoder_.reset();
+        keys_.release_all();
+    } else {
+        drop_input();
+    }
 }
 
 // ---- time ----
@@ -397,15 +418,13 @@ std::optional<std::string> TerminalBackend::read_line() {
         const bool fence = pushed_;
         pop_keyboard_flags();
         flush();
-        // Keys pressed before the prompt are no answer. Under the kitty flags
-        // some may still be on their way: wait for a reply behind them.
-        if (fence) ask_terminal(std::string(query_device));
-        drop_input();
+        drop_keys_before_answer(fence);
         answers_.clear();
         line_mode_ = true;
         update_sequences();
         tty_line(charset_.is_utf8());
         line = read_answer_line();
+        if (line) tty_remove_replies(&*line);
         writer_.invalidate();  // the terminal echoed the line itself
         tty_raw();
         line_mode_ = false;

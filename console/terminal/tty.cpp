@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace gulu::term {
 
@@ -28,6 +30,12 @@ volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t drain_on_leave = 0;
 // Device-attributes replies the terminal still owes us (a query answered late).
 volatile sig_atomic_t replies_owed = 0;
+// It has answered one before: a reply owed is then certain to come.
+volatile sig_atomic_t replies_answered = 0;
+// When the newest query went out, and the oldest one still owed (monotonic
+// ms); changed with the handlers held back.
+std::int64_t newest_query_ms = 0;
+std::int64_t oldest_owed_query_ms = 0;
 // The terminal was given back for a stop of our own (Ctrl+Z): take it again on SIGCONT.
 volatile sig_atomic_t take_on_continue = 0;
 // Our process group is the session leader's (a terminal window started the
@@ -35,9 +43,10 @@ volatile sig_atomic_t take_on_continue = 0;
 // Ctrl+Z does nothing, as the kernel does for a stop there by default.
 bool cannot_be_continued = false;
 
-// How long leaving waits for the replies still owed, the last of which fences
-// off key reports in flight. Only a terminal that never answers costs it all.
-constexpr int drain_bound_ms = 500;
+// How long after a query its reply may still come (a slow link, a busy
+// terminal). Waiting ends with the reply; only a terminal that does not
+// answer at all, or lost a reply, costs this.
+constexpr std::int64_t reply_patience_ms = 5000;
 
 struct Bytes {
     char data[256];
@@ -57,33 +66,60 @@ std::int64_t monotonic_ms() {
     return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+// The count is shared with the handlers: changed with them held back.
+// Async-signal-safe.
+void add_owed_replies(int n) {
+    sigset_t all, previous;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &previous);
+    if (n > 0) {
+        newest_query_ms = monotonic_ms();
+        if (replies_owed == 0) oldest_owed_query_ms = newest_query_ms;
+    } else {
+        replies_answered = 1;
+        // Which query the next reply answers is unknown: the newest is the later bound.
+        oldest_owed_query_ms = newest_query_ms;
+    }
+    replies_owed = std::max(0, replies_owed + n);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// Until when the replies still owed are waited for: a terminal that answered
+// before gets its time from the newest query; one that never did may never
+// answer, and gets it from its oldest query only (so once the game has run a
+// while it costs nothing).
+std::int64_t reply_deadline() {
+    return (replies_answered ? newest_query_ms : oldest_owed_query_ms) + reply_patience_ms;
+}
+
 // Reads and drops input up to the device-attributes replies still owed
 // (asking for one more first when key reports may be in flight), or until the
-// bound: a reply that comes after the game is gone would be typed into the
-// shell. Async-signal-safe.
-void drop_input_up_to_device_reply(bool fence) {
+// deadline: a reply that comes after the game is gone would be typed into
+// the shell, one that comes during a typed answer into the answer. True when
+// none is owed any more. Async-signal-safe.
+bool drop_input_up_to_device_reply(bool fence) {
     if (fence) {
         write_all(screen_fd, "\x1b[c", 3);
-        replies_owed = replies_owed + 1;
+        add_owed_replies(1);
     }
-    const std::int64_t deadline = monotonic_ms() + drain_bound_ms;
     enum { none, escape, csi, reply } state = none;
-    for (std::int64_t left = drain_bound_ms; left > 0 && replies_owed > 0; left = deadline - monotonic_ms()) {
+    for (std::int64_t left; replies_owed > 0 && (left = reply_deadline() - monotonic_ms()) > 0;) {
         if (!wait_readable(keys_fd, static_cast<int>(left))) continue;
         // A byte at a time: what the player types after the last reply is
-        // for the shell and stays unread.
+        // theirs (the shell's, or the answer's) and stays unread.
         char c;
         const ssize_t n = read(keys_fd, &c, 1);
-        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return;
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) break;
         if (n < 0) continue;
         if (c == '\x1b') state = escape;
         else if (state == escape) state = c == '[' ? csi : none;
         else if (state == csi) state = c == '?' ? reply : none;
         else if (state == reply && c == 'c') {
             state = none;
-            if (replies_owed > 0) replies_owed = replies_owed - 1;
+            add_owed_replies(-1);
         } else if (state == reply && !((c >= '0' && c <= '9') || c == ';')) state = none;
     }
+    return replies_owed == 0;
 }
 
 void give_back_now() {
@@ -136,8 +172,16 @@ void on_continue(int) {
     const int saved_errno = errno;
     const pid_t group = tcgetpgrp(keys_fd);
     if (group > 0 && group != getpgrp()) {
-        // bg: stopped again (as a write to the terminal would be) until fg.
-        if (take_on_continue || taken) raise(SIGTTOU);
+        // Continued in the background (bg, or kill -CONT after a stop from
+        // outside, the terminal taken by a shell meanwhile): stopped again
+        // (as a write to the terminal would be) until fg. The screen and
+        // keyboard flags go back first; the modes are the shell's now.
+        if (taken) {
+            write_all(screen_fd, leave_bytes.data, leave_bytes.size);
+            taken = 0;
+            take_on_continue = 1;
+        }
+        if (take_on_continue) raise(SIGTTOU);
     } else if (take_on_continue || taken) {
         // Leaving first pops the keyboard flags that may still be pushed, so
         // entering pushes them once, not twice.
@@ -243,6 +287,8 @@ bool tty_take(int keys, int screen) {
     if (tcgetattr(keys_fd, &saved_modes) != 0) return false;
     current_modes = saved_modes;
     cannot_be_continued = getsid(0) == getpgrp();
+    replies_owed = 0;
+    replies_answered = 0;
     install_handlers();
     taken = 1;
     return true;
@@ -302,22 +348,33 @@ void tty_signal_group(int sig) {
     sigprocmask(SIG_SETMASK, &previous, nullptr);  // our own handler runs here
 }
 
-namespace {
-
-// The count is shared with the handlers: changed with them held back.
-void add_owed_replies(int n) {
-    sigset_t all, previous;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &previous);
-    replies_owed = std::max(0, replies_owed + n);
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
-}
-
-}  // namespace
-
 void tty_query_sent() { add_owed_replies(1); }
 
 void tty_reply_received() { add_owed_replies(-1); }
+
+bool tty_drop_input_up_to_replies() {
+    return replies_owed > 0 && replies_answered && drop_input_up_to_device_reply(false);
+}
+
+void tty_remove_replies(std::string* line) {
+    // CSI ? digits and semicolons, then c (device attributes), u (keyboard
+    // flags) or $ y (a mode).
+    for (std::size_t at = 0; replies_owed > 0 && (at = line->find("\x1b[?", at)) != std::string::npos;) {
+        std::size_t end = at + 3;
+        while (end < line->size() && (std::isdigit(static_cast<unsigned char>((*line)[end])) || (*line)[end] == ';'))
+            ++end;
+        const std::string_view rest = std::string_view(*line).substr(std::min(end, line->size()));
+        const std::size_t length = rest.starts_with('c') || rest.starts_with('u') ? 1
+                                   : rest.starts_with("$y")                        ? 2
+                                                                                   : 0;
+        if (length == 0) {
+            ++at;
+            continue;
+        }
+        if (rest[0] == 'c') add_owed_replies(-1);
+        line->erase(at, end + length - at);
+    }
+}
 
 bool tty_take_resumed() {
     if (!resumed) return false;

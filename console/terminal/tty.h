@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace gulu::term {
@@ -48,6 +49,14 @@ void tty_signal_group(int sig);
 // are waited for (bounded) on every way out, so none reach the shell.
 void tty_query_sent();
 void tty_reply_received();
+// Before a typed answer: reads and drops input up to the replies still owed,
+// when the terminal is known to answer (it did before), so none is echoed
+// into the answer. True when there were some and all came: what follows them
+// is left unread, typed at the prompt.
+bool tty_drop_input_up_to_replies();
+// A reply that came during a typed answer all the same (from a terminal not
+// known to answer, or later than ever expected) is taken out of the answer.
+void tty_remove_replies(std::string* line);
 // True once after the game came back from a stop (Ctrl+Z, or SIGSTOP from
 // outside): the terminal is taken again and the screen needs a redraw.
 bool tty_take_resumed();

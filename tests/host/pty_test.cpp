@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -103,6 +104,8 @@ struct Options {
     int rows = default_rows;
     bool answers_device_query = true;
     std::chrono::milliseconds reply_delay{0};  // the terminal answers queries this late
+    bool slow_link = false;                    // what the player types comes as late too, in order
+    bool hold_replies = false;                 // replies wait for release_replies()
     bool honours_resize = false;               // carries out CSI 8;rows;columns t
     bool under_shell = false;                  // bash with job control runs in the terminal, not the game
     bool own_job = false;                      // the game runs as a job of a job-control parent (see run_as_job)
@@ -131,7 +134,8 @@ public:
     PtyGame(Keyboard keyboard, const Options& options)
         : kitty_(keyboard == kitty), win32_(keyboard == win32), piped_(!options.piped_answers.empty()),
           columns(options.columns), rows(options.rows), answers_device_query_(options.answers_device_query),
-          reply_delay_(options.reply_delay), honours_resize_(options.honours_resize) {
+          reply_delay_(options.reply_delay), slow_link_(options.slow_link), hold_replies_(options.hold_replies),
+          honours_resize_(options.honours_resize) {
         const std::string& piped_answers = options.piped_answers;
         char dir_template[] = "/tmp/gulu-pty-XXXXXX";
         dir_ = ::mkdtemp(dir_template);
@@ -236,10 +240,29 @@ public:
 
     // What the terminal says of itself, as late as it is set to say it.
     void reply(const std::string& bytes) {
-        if (reply_delay_.count() == 0)
+        if (hold_replies_)
+            late_replies_.push_back({Clock::time_point::max(), bytes});
+        else if (reply_delay_.count() == 0)
             send(bytes);
         else
-            late_replies_.push_back({Clock::now() + reply_delay_, bytes});
+            send_late(bytes);
+    }
+    // Behind whatever is still on its way.
+    void send_late(const std::string& bytes) {
+        Clock::time_point when = Clock::now() + reply_delay_;
+        if (!late_replies_.empty()) when = std::max(when, late_replies_.back().first);
+        late_replies_.push_back({when, bytes});
+    }
+    void release_replies() {
+        for (auto& late : late_replies_) late.first = std::min(late.first, Clock::now());
+        send_replies_due(Clock::now());
+    }
+    // What the player types.
+    void typed(const std::string& bytes) {
+        if (slow_link_)
+            send_late(bytes);
+        else
+            send(bytes);
     }
     void send_replies_due(Clock::time_point now) {
         while (!late_replies_.empty() && late_replies_.front().first <= now) {
@@ -309,20 +332,20 @@ public:
     // A key tap as this terminal sends it (code: the unshifted character).
     void tap(char32_t code) {
         if (win32_on_) {
-            send(record(virtual_key(code), code, true));
-            send(record(virtual_key(code), code, false));
+            typed(record(virtual_key(code), code, true));
+            typed(record(virtual_key(code), code, false));
         } else if (kitty_depth_ > 0) {
-            send("\x1b[" + std::to_string(code) + "u");
-            send("\x1b[" + std::to_string(code) + ";1:3u");
+            typed("\x1b[" + std::to_string(code) + "u");
+            typed("\x1b[" + std::to_string(code) + ";1:3u");
         } else {
-            send(std::string(1, static_cast<char>(code)));
+            typed(std::string(1, static_cast<char>(code)));
         }
     }
 
     // A typed answer: the prompt is read first, then the keys, then Enter.
     void type_line(const std::string& line) {
         settle(typing_pause);
-        if (!piped_) send(line + "\r");
+        if (!piped_) typed(line + "\r");
     }
 
     // Exit status (or -signal) once the game is gone.
@@ -384,6 +407,7 @@ public:
 
     bool used_kitty_flags() const { return log_.find("\x1b[>11u") != std::string::npos; }
     int kitty_depth() const { return kitty_depth_; }
+    bool alternate_screen() const { return alternate_screen_; }
     termios modes() const {
         termios now{};
         tcgetattr(master_, &now);
@@ -460,6 +484,8 @@ private:
     int rows;
     bool answers_device_query_;
     std::chrono::milliseconds reply_delay_;
+    bool slow_link_;
+    bool hold_replies_;
     bool honours_resize_;
     std::vector<std::pair<Clock::time_point, std::string>> late_replies_;
     std::string on_pop_;
@@ -1045,21 +1071,23 @@ TEST(PtyGame, ADebugLogPathNamingAFifoDoesNotHoldUpTheGame) {
 }
 
 // A terminal slow to answer the start-up queries, and a signal before the
-// answers came: the game waits for them (bounded), so the shell gets none.
+// answers came: the game waits for them, so the shell gets none.
 TEST(PtyGame, AnEarlySignalLeavesNoRepliesForTheShell) {
-    for (auto keyboard : {PtyGame::kitty, PtyGame::legacy}) {
-        SCOPED_TRACE(keyboard == PtyGame::kitty ? "kitty" : "legacy");
-        Options options;
-        options.reply_delay = 150ms;
-        PtyGame game(keyboard, options);
-        const auto end = Clock::now() + 5s;
-        while (Clock::now() < end && game.log().find("\x1b[c") == std::string::npos) game.pump(1);
-        ASSERT_NE(game.log().find("\x1b[c"), std::string::npos);
-        kill(game.pid(), SIGTERM);
-        EXPECT_EQ(game.wait_exit(), -SIGTERM);
-        game.expect_handed_back();
-        EXPECT_EQ(game.left_for_the_shell(), "\n");
-    }
+    for (auto keyboard : {PtyGame::kitty, PtyGame::legacy})
+        for (auto delay : {150ms, 600ms, 1000ms, 3000ms}) {
+            SCOPED_TRACE(std::string(keyboard == PtyGame::kitty ? "kitty" : "legacy") + ", replies " +
+                         std::to_string(delay.count()) + " ms late");
+            Options options;
+            options.reply_delay = delay;
+            PtyGame game(keyboard, options);
+            const auto end = Clock::now() + 5s;
+            while (Clock::now() < end && game.log().find("\x1b[c") == std::string::npos) game.pump(1);
+            ASSERT_NE(game.log().find("\x1b[c"), std::string::npos);
+            kill(game.pid(), SIGTERM);
+            EXPECT_EQ(game.wait_exit(delay + 5000ms), -SIGTERM);
+            game.expect_handed_back();
+            EXPECT_EQ(game.left_for_the_shell(), "\n");
+        }
 }
 
 // From a 10x3 window: the notice starts at its first line; after Enter the
@@ -1102,6 +1130,247 @@ TEST(PtyGame, ATerminalThatHonoursTheResizeRequestShowsNoSizeNotice) {
     EXPECT_EQ(game.log().find("窗口太小"), std::string::npos);
     kill(game.pid(), SIGTERM);
     EXPECT_EQ(game.wait_exit(), -SIGTERM);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- replies that come late, input that never ends, stops from outside ----
+
+std::string saved_code(const PtyGame& game) {
+    std::ifstream save(std::filesystem::path(game.dir()) / "userdata.tmp");
+    return std::string(std::istreambuf_iterator<char>(save), {});
+}
+
+// From the menu to the exit entry, whose save is made before the credits roll.
+void save_through_the_exit_entry(PtyGame& game, std::chrono::milliseconds patience) {
+    for (const char* box : {"第二章节", "进入设置页面", "查看成就", "进入商店", "退出游戏"}) {
+        game.settle(150ms);
+        game.tap('d');
+        ASSERT_TRUE(game.wait_for(box, patience)) << box;
+    }
+    game.settle(150ms);
+    game.tap('a');
+    ASSERT_TRUE(game.wait_for("产品名称", patience + 8000ms)) << "the credits roll";
+}
+
+struct LateReply {
+    PtyGame::Keyboard keyboard;
+    int ms;  // how late every reply comes; -1: device attributes are never answered
+};
+
+std::string keyboard_name(PtyGame::Keyboard keyboard) {
+    return keyboard == PtyGame::kitty ? "kitty" : keyboard == PtyGame::win32 ? "win32" : "legacy";
+}
+
+std::string describe(const LateReply& late) {
+    return keyboard_name(late.keyboard) + ", replies " +
+           (late.ms < 0 ? std::string("never") : std::to_string(late.ms) + " ms late");
+}
+
+class LateReplies : public testing::TestWithParam<LateReply> {};
+
+// A slow link: the terminal's replies, and the keys typed after them, come
+// late and in order. Before each typed answer under the kitty flags the game
+// asks for a reply behind the keys still on their way; that reply is never
+// echoed into the answer: the load code, the difficulty and a level number
+// read as typed, the save holds the code, and the next program reading the
+// terminal finds nothing left.
+TEST_P(LateReplies, NeverEnterATypedAnswerNorReachTheShell) {
+    const LateReply late = GetParam();
+    SCOPED_TRACE(describe(late));
+    Options options;
+    options.slow_link = true;
+    options.answers_device_query = late.ms >= 0;
+    options.reply_delay = std::chrono::milliseconds(std::max(late.ms, 0));
+    PtyGame game(late.keyboard, options);
+    const auto patience = 4000ms + 3 * options.reply_delay;
+    ASSERT_TRUE(game.wait_for("用户协议确认", 10000ms + options.reply_delay));
+    game.settle(typing_pause);
+    game.tap('\r');
+    ASSERT_TRUE(game.wait_for("请输入您的读档码", patience));
+    game.type_line("baafaaa");
+    ASSERT_TRUE(game.wait_for("读档成功!", patience));
+    ASSERT_TRUE(game.wait_for("3.困难模式", patience));
+    game.type_line("2");
+    ASSERT_TRUE(game.wait_for("第一章节", patience));
+    game.tap('a');
+    ASSERT_TRUE(game.wait_for("请选择关卡进行游玩", patience));
+    game.type_line("-1");  // back to the menu; read as 0 it would end the game
+    ASSERT_TRUE(game.wait_until_gone("请选择关卡进行游玩", patience));
+    ASSERT_TRUE(game.wait_for("第一章节", patience)) << game.screen();
+    save_through_the_exit_entry(game, patience);
+    const std::string code = saved_code(game);
+    EXPECT_EQ(code, "baafaaa");
+    EXPECT_EQ(game.log().find("^[[?"), std::string::npos) << "a reply was echoed";
+    kill(game.pid(), SIGTERM);
+    EXPECT_EQ(game.wait_exit(patience), -SIGTERM);
+    game.expect_handed_back();
+    const std::string left = game.left_for_the_shell();
+    EXPECT_EQ(left, "\n");
+    std::printf("[ figures  ] %s: saved %s, echoed %s, the next program read %s\n", describe(late).c_str(),
+                testing::PrintToString(code).c_str(),
+                game.log().find("^[[?") == std::string::npos ? "no reply" : "a reply",
+                left == "\n" ? "nothing" : testing::PrintToString(left).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(PtyGame, LateReplies,
+                         testing::Values(LateReply{PtyGame::kitty, 300}, LateReply{PtyGame::kitty, 600},
+                                         LateReply{PtyGame::kitty, 1000}, LateReply{PtyGame::kitty, 3000},
+                                         LateReply{PtyGame::kitty, -1}, LateReply{PtyGame::win32, 600},
+                                         LateReply{PtyGame::legacy, 600},
+                                         LateReply{PtyGame::legacy, 3000}, LateReply{PtyGame::legacy, -1}),
+                         [](const testing::TestParamInfo<LateReply>& info) {
+                             return keyboard_name(info.param.keyboard) +
+                                    (info.param.ms < 0 ? std::string("_never") : "_" + std::to_string(info.param.ms) + "ms");
+                         });
+
+// A terminal whose start-up reply is so late it comes while an answer is
+// typed, out of order with the keys: the game cannot know it was coming (the
+// terminal never answered before), the terminal echoes it, but the answer
+// holds only what was typed.
+TEST(PtyGame, AReplyThatLandsInATypedAnswerIsTakenOut) {
+    Options options;
+    options.hold_replies = true;
+    PtyGame game(PtyGame::legacy, options);
+    ASSERT_TRUE(game.wait_for("用户协议确认", 10000ms));
+    game.settle(typing_pause);
+    game.tap('\r');
+    ASSERT_TRUE(game.wait_for("请输入您的读档码"));
+    const auto end = Clock::now() + 5s;
+    while (Clock::now() < end && (game.modes().c_lflag & ICANON) == 0) game.pump(5);
+    game.send("baa");
+    ASSERT_TRUE(game.wait_for("baa"));
+    game.release_replies();
+    const auto echoed = Clock::now() + 3s;
+    while (Clock::now() < echoed && game.log().find("^[[?") == std::string::npos) game.pump(5);
+    ASSERT_NE(game.log().find("^[[?"), std::string::npos) << "the reply was echoed";
+    game.send("faaa\r");
+    ASSERT_TRUE(game.wait_for("3.困难模式", 5000ms));
+    game.type_line("3");
+    ASSERT_TRUE(game.wait_for("第一章节", 5000ms));
+    save_through_the_exit_entry(game, 3000ms);
+    EXPECT_EQ(saved_code(game), "baafaaa");
+    kill(game.pid(), SIGTERM);
+    EXPECT_EQ(game.wait_exit(), -SIGTERM);
+    game.expect_handed_back();
+    EXPECT_EQ(game.left_for_the_shell(), "\n");
+}
+
+long peak_memory_kb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
+// 16 MB pasted at the menu, a screen that reads keys but no text: memory
+// stays small however much comes, and the next key is answered at once.
+TEST(PtyGame, AHugePasteKeepsMemorySmallAndTheNextKeyWorks) {
+    constexpr int pasted_mb = 16;
+    PtyGame game(PtyGame::legacy, "aaafaaa\n3\n");
+    ASSERT_TRUE(game.wait_for("用户协议确认", 10000ms));
+    game.settle(typing_pause);
+    game.tap('\r');
+    ASSERT_TRUE(game.wait_for("第一章节", 5000ms));
+    const long before = peak_memory_kb(game.pid());
+    std::atomic<bool> pasted{false};
+    std::thread paste([&] {
+        const std::string piece(64 << 10, 'x');
+        for (int i = 0; i < pasted_mb * 16; ++i) game.send(piece);
+        pasted = true;
+    });
+    const auto start = Clock::now();
+    while (!pasted) game.pump(10);
+    paste.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    game.settle(100ms);
+    game.tap('d');
+    EXPECT_TRUE(game.wait_for("第二章节", 2000ms)) << game.screen();
+    const long after = peak_memory_kb(game.pid());
+    std::printf("[ figures  ] %d MB pasted at the menu in %.1f s: peak memory %.1f MB before, %.1f MB after\n",
+                pasted_mb, seconds, before / 1024.0, after / 1024.0);
+    if (!sanitized) {
+        EXPECT_LE(after, 8 * 1024);
+    }
+    kill(game.pid(), SIGTERM);
+    EXPECT_EQ(game.wait_exit(), -SIGTERM);
+}
+
+// The process `parent` started last.
+pid_t child_of(pid_t parent) {
+    pid_t found = -1;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string text;
+        if (!std::getline(stat, text)) continue;
+        const std::size_t after_name = text.rfind(')');
+        if (after_name == std::string::npos) continue;
+        char state = 0;
+        int ppid = 0;
+        if (std::sscanf(text.c_str() + after_name + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
+            found = std::max(found, static_cast<pid_t>(std::atoi(text.c_str())));
+    }
+    return found;
+}
+
+char process_state(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const std::size_t after_name = text.rfind(')');
+    return after_name == std::string::npos || after_name + 2 >= text.size() ? '?' : text[after_name + 2];
+}
+
+// Started from an interactive bash and stopped from outside (kill -STOP): the
+// shell takes the terminal with the kitty flags and the alternate screen
+// still on, for a stop cannot be caught. Continued while in the background
+// (kill -CONT), the game gives them back before it stops again; fg brings it
+// back whole.
+TEST(PtyGame, ContinuedInTheBackgroundAfterAStopTheGameGivesTheTerminalBack) {
+    Options options;
+    options.under_shell = true;
+    PtyGame shell(PtyGame::kitty, options);
+    ASSERT_TRUE(shell.wait_for("shell$"));
+    shell.send(std::string(GULU_BINARY) + "\r");
+    ASSERT_TRUE(shell.wait_for("用户协议"));
+    shell.settle(100ms);
+    const pid_t game = child_of(shell.pid());
+    ASSERT_GT(game, 0);
+    ASSERT_EQ(shell.kitty_depth(), 1);
+    kill(game, SIGSTOP);
+    ASSERT_TRUE(shell.wait_for("Stopped")) << shell.screen();
+    kill(game, SIGCONT);
+    const auto end = Clock::now() + 3s;
+    while (Clock::now() < end && (shell.kitty_depth() > 0 || shell.alternate_screen())) shell.pump(10);
+    EXPECT_EQ(shell.kitty_depth(), 0);
+    EXPECT_FALSE(shell.alternate_screen());
+    const auto stopped = Clock::now() + 3s;
+    while (Clock::now() < stopped && process_state(game) != 'T') shell.pump(10);
+    EXPECT_EQ(process_state(game), 'T') << "it stopped again in the background";
+    shell.send("fg\r");
+    EXPECT_TRUE(shell.wait_for("用户协议")) << shell.screen();
+    EXPECT_EQ(shell.kitty_depth(), 1);
+    EXPECT_TRUE(shell.alternate_screen());
+    shell.settle(100ms);
+    shell.send("\x1b[99;5u");  // Ctrl+C
+    ASSERT_TRUE(shell.wait_until_gone("用户协议"));
+    shell.send("echo back-$((6*7))\r");
+    EXPECT_TRUE(shell.wait_for("back-42")) << shell.screen();
+    EXPECT_EQ(shell.kitty_depth(), 0);
 }
 
 }  // namespace
