@@ -17,7 +17,7 @@ DEB_PKGS    := $(PLAY_PKGS) dpkg-dev
 # The Windows build: cross-compiled, tested under wine in a private X server.
 WIN_PKGS    := cmake make mingw-w64 g++-mingw-w64-x86-64-posix zip wine wine64 libgtest-dev python3 locales \
                xvfb xdotool x11-utils imagemagick fonts-wqy-microhei
-WEB_PKGS    := cmake make emscripten chromium fonts-noto-cjk
+WEB_PKGS    := cmake make emscripten chromium fonts-noto-cjk firefox-esr webkit2gtk-driver xvfb
 # Everything `make test` needs, installed in one go.
 TEST_PKGS   := $(DEB_PKGS) ccache libgtest-dev libvterm-dev pkg-config python3 chromium \
                lintian devscripts appstream desktop-file-utils groff man-db \
@@ -118,6 +118,7 @@ test-web: web $(WEB_TEST_NODE)
 	node --test tests/web/input.test.js
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS) --target gulu_hold_probe
 	node tests/web/browser.js dist/web $(WEB_BUILD)/screenshots $(WEB_BUILD)/hold-probe
+	node tests/web/every_engine.js dist/web $(WEB_BUILD)/hold-probe
 	node tests/web/offline.js dist/web
 	node tests/web/backdrop.js dist/web $(WEB_BUILD)/screenshots
 	node tests/web/lighthouse.js dist/web $(WEB_BUILD)/lighthouse.json
