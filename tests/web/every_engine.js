@@ -34,14 +34,21 @@ const probeOf = async (tab) => {
   return m ? { cell: Number(m[1]), frame: Number(m[2]), at } : null;
 };
 
-// The page notes when it sees the hold start and end: key or touch events,
-// and, for a finger, which pointer events came.
+// The page notes when it sees the hold start and end (key or touch events)
+// and the probe's frame then, and, for a finger, which pointer events came.
 function listen(tab, down, up) {
   return tab.evaluate((downType, upType) => {
     const seen = { pointers: [] };
     window.__hold = seen;
-    addEventListener(downType, (e) => { seen.down = e.timeStamp; }, { capture: true, once: true });
-    addEventListener(upType, (e) => { seen.up = e.timeStamp; }, { capture: true, once: true });
+    const frame = () => Number((/frame (\d+) end/.exec(window.guluScreen()) || [0, NaN])[1]);
+    addEventListener(downType, (e) => {
+      seen.down = e.timeStamp;
+      seen.downFrame = frame();
+    }, { capture: true, once: true });
+    addEventListener(upType, (e) => {
+      seen.up = e.timeStamp;
+      seen.upFrame = frame();
+    }, { capture: true, once: true });
     addEventListener('pointerdown', (e) => { seen.pointers.push(e.pointerType); }, { capture: true, once: true });
   }, down, up);
 }
@@ -53,13 +60,13 @@ async function probeHold(tab, hold, down, up) {
   const before = await probeOf(tab);
   await hold();
   // A frame later the page has every event the hold made.
-  const seen = await tab.evaluate(() => new Promise((resolve) => requestAnimationFrame(() =>
+  let seen = await tab.evaluate(() => new Promise((resolve) => requestAnimationFrame(() =>
     requestAnimationFrame(() => resolve(window.__hold)))));
   if (seen.down === undefined) {
     const pointers = seen.pointers.length ? `${seen.pointers.join(', ')} pointer events` : 'no pointer events';
     return { missing: `the page got no ${down} (${pointers})` };
   }
-  await waitInPage(tab, `the ${up}`, () => window.__hold.up !== undefined);
+  seen = await waitInPage(tab, `the ${up}`, () => window.__hold.up !== undefined && window.__hold);
   // Two frames after the release the player stands still.
   const released = await probeOf(tab);
   await waitInPage(tab, 'two frames after the release', (frame) => {
@@ -69,15 +76,18 @@ async function probeHold(tab, hold, down, up) {
   const after = await probeOf(tab);
   const held = Math.round(seen.up - seen.down);
   const cells = after.cell - before.cell;
-  // Never lost; never more than the frames the page saw it held (see browser.js).
-  assert.ok(cells >= 1 && cells <= 4 + Math.ceil(Math.max(0, held - 30) / 10),
-    `a ${HOLD} ms hold, ${held} ms in the page, moved ${cells} cells`);
-  const frames = released.frame - before.frame;
-  return { held, cells, frames, frameMs: (released.at - before.at) / frames };
+  const framesHeld = seen.upFrame - seen.downFrame;
+  // One cell for each frame that ran while the page had it down, however
+  // slow the engine's frames are: none lost, none made up (a tap may count
+  // up to 4, see browser.js; a frame either side for the screen's own lag).
+  assert.ok(cells >= framesHeld - 2 && cells <= framesHeld + 4,
+    `a ${HOLD} ms hold, ${held} ms and ${framesHeld} frames in the page, moved ${cells} cells`);
+  const frameMs = (released.at - before.at) / (released.frame - before.frame);
+  return { held, cells, framesHeld, frameMs };
 }
 
-const holdFigures = (r) => r.missing ? `not driven: ${r.missing}` :
-  `held ${r.held} ms in the page -> ${r.cells} cells (frames of ${r.frameMs.toFixed(1)} ms, 10 asked)`;
+const holdFigures = (r) => r.missing ? `not driven: ${r.missing}` : `held ${r.held} ms in the page -> ${r.cells} cells ` +
+  `(${r.framesHeld} frames shown while held; frames of ${r.frameMs.toFixed(1)} ms, 10 asked)`;
 
 // With the files kept by the service worker, the page reloads with no server.
 // An engine that gives automation no service worker says why.
