@@ -21,6 +21,9 @@ const webdriver = require('./webdriver');
 const FIREFOX = process.env.FIREFOX || '/usr/bin/firefox-esr';
 const WEBKIT_DRIVER = process.env.WEBKIT_DRIVER || 'WebKitWebDriver';
 const VIEWPORT = { width: 1280, height: 800 };
+// Starting a browser waits for it to say it is ready; on a loaded machine
+// Firefox takes a minute, twice puppeteer's own limit.
+const LAUNCH_WAIT = 180000;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The drivers' page objects, as the tests use them.
@@ -40,7 +43,7 @@ function puppeteerTab(browser, page, name, protocol) {
 
 async function chromium() {
   const browser = await puppeteer.launch({ browser: 'chrome', executablePath: CHROMIUM, headless: true,
-    args: FLAGS, defaultViewport: VIEWPORT });
+    args: FLAGS, defaultViewport: VIEWPORT, timeout: LAUNCH_WAIT });
   const page = (await browser.pages())[0] || (await browser.newPage());
   return {
     ...puppeteerTab(browser, page, `Chromium ${(await browser.version()).replace(/^\D+/, '')}`, 'CDP'),
@@ -62,7 +65,7 @@ async function chromium() {
 async function firefox() {
   // Touch events on, as on a phone (off on a desktop with no touch screen).
   const browser = await puppeteer.launch({ browser: 'firefox', executablePath: FIREFOX, headless: true,
-    defaultViewport: VIEWPORT, extraPrefsFirefox: { 'dom.w3c_touch_events.enabled': 1 } });
+    defaultViewport: VIEWPORT, extraPrefsFirefox: { 'dom.w3c_touch_events.enabled': 1 }, timeout: LAUNCH_WAIT });
   const page = (await browser.pages())[0] || (await browser.newPage());
   // Holds are one action chain each, timed by Firefox: key down and up as
   // separate commands would each wait for a round trip, which on a busy
