@@ -17,7 +17,7 @@ DEB_PKGS    := $(PLAY_PKGS) dpkg-dev
 # The Windows build: cross-compiled, tested under wine in a private X server.
 WIN_PKGS    := cmake make mingw-w64 g++-mingw-w64-x86-64-posix zip wine wine64 libgtest-dev python3 locales \
                xvfb xdotool x11-utils imagemagick fonts-wqy-microhei
-WEB_PKGS    := cmake make emscripten chromium fonts-noto-cjk
+WEB_PKGS    := cmake make emscripten chromium fonts-noto-cjk firefox-esr webkit2gtk-driver xvfb
 # Everything `make test` needs, installed in one go.
 TEST_PKGS   := $(DEB_PKGS) ccache libgtest-dev libvterm-dev pkg-config python3 chromium \
                lintian devscripts appstream desktop-file-utils groff man-db \
@@ -29,6 +29,7 @@ DEB         := dist/gulu_$(VERSION)-1_$(shell dpkg --print-architecture 2>/dev/n
 WIN_NAME    := gulu-$(VERSION)-windows-x86_64
 WIN_CMAKE   := cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
 WEB_NODE    := console/web/node_modules/.package-lock.json
+WEB_TEST_NODE := tests/web/node_modules/.package-lock.json
 
 .PHONY: play test check test-native test-package test-sanitize fuzz fuzz-smoke deb windows test-windows web test-web lighthouse \
         deps-play deps-test deps-deb deps-windows deps-web clean
@@ -109,17 +110,22 @@ web: deps-web $(WEB_NODE)
 $(WEB_NODE): console/web/package-lock.json
 	cd console/web && npm ci --ignore-scripts --no-audit --no-fund
 
-test-web: web
-	node --test console/web/test/input.test.js
+# The browser tests' own packages (drivers, Lighthouse): never shipped with the page.
+$(WEB_TEST_NODE): tests/web/package-lock.json
+	cd tests/web && npm ci --ignore-scripts --no-audit --no-fund
+
+test-web: web $(WEB_TEST_NODE)
+	node --test tests/web/input.test.js
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS) --target gulu_hold_probe
-	node console/web/test/browser.js dist/web $(WEB_BUILD)/screenshots $(WEB_BUILD)/hold-probe
-	node console/web/test/offline.js dist/web
-	node console/web/test/backdrop.js dist/web $(WEB_BUILD)/screenshots
-	node console/web/test/lighthouse.js dist/web $(WEB_BUILD)/lighthouse.json
+	node tests/web/browser.js dist/web $(WEB_BUILD)/screenshots $(WEB_BUILD)/hold-probe
+	node tests/web/every_engine.js dist/web $(WEB_BUILD)/hold-probe
+	node tests/web/offline.js dist/web
+	node tests/web/backdrop.js dist/web $(WEB_BUILD)/screenshots
+	node tests/web/lighthouse.js dist/web $(WEB_BUILD)/lighthouse.json
 
 # Only the phone figures (Lighthouse), on the browser build as it is.
-lighthouse: web
-	node console/web/test/lighthouse.js dist/web $(WEB_BUILD)/lighthouse.json
+lighthouse: web $(WEB_TEST_NODE)
+	node tests/web/lighthouse.js dist/web $(WEB_BUILD)/lighthouse.json
 
 deps-play:
 	@./tools/install-packages $(PLAY_PKGS)

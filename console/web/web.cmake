@@ -30,7 +30,7 @@ set_property(TARGET gulu_web APPEND PROPERTY LINK_DEPENDS "${GULU_WEB_PRE_JS}" "
 
 # The browser tests' hold probe: a track long enough to measure a hold, played
 # by the real page in place of the game (build-web/hold-probe/gulu.js).
-add_executable(gulu_hold_probe EXCLUDE_FROM_ALL console/web/test/hold_probe.cpp "${GULU_ROOT}/levels/common/track.cpp"
+add_executable(gulu_hold_probe EXCLUDE_FROM_ALL tests/web/hold_probe.cpp "${GULU_ROOT}/levels/common/track.cpp"
   ${GULU_WEB_SOURCES})
 target_link_libraries(gulu_hold_probe PRIVATE gulu_core)
 target_link_options(gulu_hold_probe PRIVATE ${GULU_WEB_LINK_OPTIONS})

@@ -2,7 +2,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { vkForCode } = require('../page/input.js');
+const { vkForCode } = require('../../console/web/page/input.js');
 
 test('physical keys map to the virtual-key codes the game polls', () => {
   const cases = [
