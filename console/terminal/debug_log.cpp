@@ -57,6 +57,8 @@ int refuse(std::string* why, const std::string& reason) {
     return -1;
 }
 
+constexpr char another_users_file[] = "a file of another user";
+
 int refuse_errno(std::string* why) { return refuse(why, std::strerror(errno)); }
 
 }  // namespace
@@ -93,15 +95,20 @@ int term::open_debug_log(const char* path, std::string* why) {
     }
     if (folder.fd() < 0) return refuse_errno(why);
     // Not blocking: a FIFO with no reader, or a device, would hold up the game.
+    // Another user's file, even one anybody may write, is never appended to.
     struct stat st {};
-    if (::fstatat(folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
-        return refuse(why, S_ISLNK(st.st_mode) ? std::strerror(ELOOP) : "not a regular file");
+    if (::fstatat(folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISREG(st.st_mode)) return refuse(why, S_ISLNK(st.st_mode) ? std::strerror(ELOOP) : "not a regular file");
+        if (st.st_uid != ::geteuid()) return refuse(why, another_users_file);
+    }
     const int fd = ::openat(folder.fd(), name.c_str(),
                             O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd < 0) return errno == ENXIO ? refuse(why, "not a regular file") : refuse_errno(why);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // Checked again on the file opened: another user may have made it meanwhile.
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!regular || st.st_uid != ::geteuid()) {
         ::close(fd);
-        return refuse(why, "not a regular file");
+        return refuse(why, regular ? another_users_file : "not a regular file");
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;

@@ -254,12 +254,34 @@ void TerminalBackend::repaint() {
     flush();
 }
 
+namespace {
+
+// poll() for the keys, taking the replies of a keymap across a network
+// meanwhile: they are used as they come, between frames too.
+template <class Clock>
+int wait_for_keys(pollfd& keys, int timeout_ms, KeymapView* view, Clock now) {
+    if (!view || view->descriptor() < 0) return poll(&keys, 1, timeout_ms);
+    const std::int64_t deadline = now() + timeout_ms;
+    for (;;) {
+        const int left = timeout_ms < 0 ? -1 : static_cast<int>(std::max<std::int64_t>(0, deadline - now()));
+        pollfd waits[2]{keys, {view->descriptor(), POLLIN, 0}};
+        const int ready = poll(waits, 2, view->wait_limit(now(), left));
+        view->serve(now());
+        keys.revents = waits[0].revents;
+        if (ready < 0) return ready;  // a signal cuts the wait short
+        if (keys.revents) return 1;
+        if (left == 0) return 0;
+    }
+}
+
+}  // namespace
+
 // At most `max_read_bytes`: a paste that goes on for megabytes is taken a
 // piece at a time (the rest waits in the terminal), so memory stays bounded.
 std::string TerminalBackend::read_available(int timeout_ms) {
     std::string bytes;
     pollfd p{fds_.keys, POLLIN, 0};
-    int ready = poll(&p, 1, timeout_ms);
+    int ready = wait_for_keys(p, timeout_ms, keyboard_.get(), [this] { return now_ms(); });
     while (ready > 0 && bytes.size() < max_read_bytes) {
         char buffer[4096];
         const ssize_t n = read(fds_.keys, buffer, sizeof buffer);

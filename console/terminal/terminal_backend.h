@@ -12,6 +12,7 @@
 #include "console/key_decoder.h"
 #include "console/key_state.h"
 #include "console/line_reader.h"
+#include "x11_keys.h"
 #include "tty.h"
 
 namespace gulu {
@@ -98,7 +99,7 @@ private:
     VtRenderer writer_;
     KeyDecoder decoder_;
     KeyState keys_;
-    std::unique_ptr<KeyboardView> keyboard_;  // the X server's view, in legacy mode
+    std::unique_ptr<KeymapView> keyboard_;  // the X server's view, in legacy mode
     std::string_view logged_key_source_;
     // The terminal's keyboard protocol with key releases, if any.
     enum class KeyProtocol { none, kitty, win32 };

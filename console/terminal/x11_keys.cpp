@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <string>
 #include <type_traits>
 
 namespace gulu::term {
@@ -31,36 +33,76 @@ KeymapView::Key* KeymapView::key(int vk) {
 void KeymapView::refresh(std::int64_t now) {
     if (!usable_ || now == read_at_) return;
     read_at_ = now;
-    if (!in_flight_ && !ask(now)) return;
-    Keymap map{};
-    switch (channel_->reply(map, wait_ms_)) {
-        case KeymapChannel::Reply::lost:
-            return give_up();
-        case KeymapChannel::Reply::not_yet:
-            // A server that stopped answering must not leave a key held.
-            if (now - asked_at_ > slowest_round_trip && slow_replies_ + 1 >= slow_replies_to_give_up) give_up();
-            return;
-        case KeymapChannel::Reply::here:
-            in_flight_ = false;
-            slow_replies_ = now - asked_at_ > slowest_round_trip ? slow_replies_ + 1 : 0;
-            if (slow_replies_ >= slow_replies_to_give_up) return give_up();
-            keymap_asked_at_ = asked_at_;
-            take(map, now);
-            // Across a network the next request goes at once: the keymap is
-            // then never more than two round trips old.
-            if (wait_ms_ == 0) ask(now);
-            return;
+    if (remote())
+        keep_asking(now);
+    else if (in_flight_.empty() && !ask(now))
+        return;
+    while (usable_ && !in_flight_.empty()) {
+        Keymap map{};
+        switch (channel_->reply(map, wait_ms_)) {
+            case KeymapChannel::Reply::lost:
+                return give_up("the connection is lost");
+            case KeymapChannel::Reply::not_yet:
+                looked_at_ = now;
+                // A server that stopped answering must not leave a key held.
+                if (now - in_flight_.front() > slowest_round_trip && slow_replies_ + 1 >= slow_replies_to_give_up)
+                    give_up("the server stopped answering");
+                return;
+            case KeymapChannel::Reply::here: {
+                const std::int64_t asked_at = in_flight_.front();
+                in_flight_.pop_front();
+                // Slow only for certain: replies read late (a long frame) were
+                // not slow to come. The requests in flight together when the
+                // link stalls are one slow round trip, not many.
+                if (looked_at_ - asked_at <= slowest_round_trip) {
+                    slow_replies_ = 0;
+                } else if (asked_at > slow_reply_at_) {
+                    ++slow_replies_;
+                    slow_reply_at_ = now;
+                    if (debug_logging())
+                        debug_log("X keymap: a reply not there yet " + std::to_string(looked_at_ - asked_at) +
+                                  " ms after its request");
+                }
+                if (slow_replies_ >= slow_replies_to_give_up) return give_up("replies slower than 100 ms");
+                keymap_asked_at_ = asked_at;
+                take(map, now);
+                break;
+            }
+        }
     }
+    if (remote()) keep_asking(now);
+}
+
+bool KeymapView::watching() const {
+    return std::any_of(keys_.begin(), keys_.end(),
+                       [](const Key& k) { return k.hold == Hold::pending || k.hold == Hold::down; });
+}
+
+bool KeymapView::ask_due(std::int64_t now) const {
+    if (!usable_ || !watching()) return false;
+    return in_flight_.empty() || (now - in_flight_.back() >= ask_every && in_flight_.size() < most_in_flight);
+}
+
+void KeymapView::keep_asking(std::int64_t now) {
+    if (ask_due(now)) ask(now);
 }
 
 bool KeymapView::ask(std::int64_t now) {
     if (!channel_->ask()) {
-        give_up();
+        give_up("the connection is lost");
         return false;
     }
-    in_flight_ = true;
-    asked_at_ = now;
+    in_flight_.push_back(now);
     return true;
+}
+
+int KeymapView::descriptor() const { return usable_ && remote() ? channel_->descriptor() : -1; }
+
+int KeymapView::wait_limit(std::int64_t now, int limit_ms) const {
+    // With as many in flight as may be, the next reply wakes the wait.
+    if (descriptor() < 0 || !watching() || in_flight_.size() >= most_in_flight) return limit_ms;
+    const std::int64_t due = in_flight_.empty() ? 0 : std::max<std::int64_t>(0, in_flight_.back() + ask_every - now);
+    return limit_ms < 0 ? static_cast<int>(due) : static_cast<int>(std::min<std::int64_t>(limit_ms, due));
 }
 
 void KeymapView::take(const Keymap& map, std::int64_t now) {
@@ -69,10 +111,11 @@ void KeymapView::take(const Keymap& map, std::int64_t now) {
         k.is_down = std::any_of(k.codes.begin(), k.codes.end(),
                                 [&](int code) { return (map[static_cast<std::size_t>(code / 8)] >> (code % 8)) & 1; });
         if (k.is_down) k.seen_down = now;
+        if (k.hold == Hold::down && !k.is_down) k.hold = Hold::up;  // released: nothing more to watch
         if (k.hold != Hold::pending) continue;
         if (k.is_down) {
             k.hold = Hold::down;
-            confirmed(k);
+            confirmed();
         } else if (now - k.reported_at > confirm_within) {
             k.hold = Hold::unknown;
         }
@@ -84,37 +127,42 @@ void KeymapView::reported(int vk, std::int64_t now) {
     if (!k || !usable_) return;
     refresh(now);
     if (!usable_) return;
+    if (now - k->last_report > repeat_gap) k->repeating_since = now;
+    k->last_report = now;
     if (k->is_down && fresh(now)) {
         k->hold = Hold::down;
-        confirmed(*k);
+        confirmed();
         return;
     }
     if (now - k->seen_down <= seen_before) {
         k->hold = Hold::up;  // a tap, over before its byte was read
-        confirmed(*k);
+        confirmed();
         return;
     }
-    // Reported again while X never showed it: an auto-repeat (or a paste).
-    // A lone unconfirmed report may be a tap quicker than the terminal.
-    if (now - k->unconfirmed_at < repeat_within) {
+    // Repeating (so down all the while), yet a keymap asked since it started
+    // shows it up: X does not see this keyboard (or it is a paste).
+    if (k->repeating_since < now && keymap_asked_at_ >= k->repeating_since && k->seen_down < k->repeating_since) {
         missed(now);
         if (!usable_) return;
     }
-    k->unconfirmed_at = now;
     if (k->hold != Hold::pending) {
         k->hold = Hold::pending;
         k->reported_at = now;
     }
+    if (remote()) keep_asking(now);
 }
 
 std::optional<bool> KeymapView::down(int vk, std::int64_t now) {
     Key* k = key(vk);
     if (!k || !usable_ || k->hold == Hold::unknown) return std::nullopt;
     if (k->hold == Hold::up) return false;
+    const std::int64_t since_poll = now - std::max(k->polled_at, k->reported_at);
+    k->polled_at = now;
     refresh(now);
     if (!usable_) return std::nullopt;
     // Reported, and no keymap asked for since can tell otherwise yet.
-    if (k->hold == Hold::pending && keymap_asked_at_ < k->reported_at && now - k->reported_at <= confirm_within)
+    if (k->hold == Hold::pending && keymap_asked_at_ < k->reported_at && now - k->reported_at <= confirm_within &&
+        since_poll < report_polls_apart)
         return true;
     if (k->hold != Hold::down || !fresh(now)) return std::nullopt;
     if (!k->is_down) k->hold = Hold::up;
@@ -125,19 +173,18 @@ void KeymapView::forget() {
     for (Key& k : keys_) k.hold = Hold::unknown;
 }
 
-void KeymapView::confirmed(Key& k) {
-    misses_ = 0;
-    k.unconfirmed_at = never;
-}
+void KeymapView::confirmed() { misses_ = 0; }
 
 void KeymapView::missed(std::int64_t now) {
     if (now == last_miss_) return;  // read together: a paste counts once
     last_miss_ = now;
+    if (debug_logging()) debug_log("X keymap: a key repeating, yet shown up");
     if (++misses_ < misses_to_give_up) return;
-    give_up();
+    give_up("held keys it never shows down");
 }
 
-void KeymapView::give_up() {
+void KeymapView::give_up(const char* why) {
+    if (debug_logging()) debug_log(std::string("X keymap: ") + why);
     usable_ = false;
     forget();
 }
@@ -200,16 +247,19 @@ public:
 
     bool ask() override {
         if (xcb_.has_error(connection_)) return false;
-        sequence_ = xcb_.query_keymap(connection_).sequence;
+        sequences_.push_back(xcb_.query_keymap(connection_).sequence);
         return xcb_.flush(connection_) > 0;
     }
 
+    int descriptor() const override { return xcb_.file_descriptor(connection_); }
+
     Reply reply(Keymap& map, int wait_ms) override {
+        if (sequences_.empty()) return Reply::not_yet;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
         for (;;) {
             void* reply = nullptr;
             void* error = nullptr;
-            const bool came = xcb_.poll_for_reply(connection_, sequence_, &reply, &error) != 0;
+            const bool came = xcb_.poll_for_reply(connection_, sequences_.front(), &reply, &error) != 0;
             drop_events();
             std::free(error);
             if (xcb_.has_error(connection_)) {
@@ -217,6 +267,7 @@ public:
                 return Reply::lost;
             }
             if (came) {
+                sequences_.pop_front();
                 if (!reply) return Reply::lost;  // an error in reply to a keymap request: no use going on
                 std::memcpy(map.data(), static_cast<KeymapReply*>(reply)->keys, map.size());
                 std::free(reply);
@@ -239,7 +290,7 @@ private:
 
     Xcb xcb_;
     XConnection* connection_;
-    unsigned int sequence_ = 0;
+    std::deque<unsigned int> sequences_;  // the requests in flight
 };
 
 // The keycodes of the game's keys: letters, top-row digits, and the keypad
@@ -312,7 +363,7 @@ double quickest_round_trip(KeymapChannel& channel) {
 
 }  // namespace
 
-std::unique_ptr<KeyboardView> open_x11_keyboard() {
+std::unique_ptr<KeymapView> open_x11_keyboard() {
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name) return nullptr;
     Xcb xcb{};

@@ -172,22 +172,33 @@ TEST(DebugLog, NothingWithoutTheVariableAndNeverThroughALink) {
     EXPECT_EQ(files, 2);  // the target and the link: no log appeared
 }
 
-// Where the log may go: a regular file or a new one; never a FIFO or a device
-// (opening them could block), never the last part being a link, and a folder
-// part through a link only where the link is the user's own (or root's).
-TEST(DebugLog, OpensOnlyARegularFileThroughTheUsersOwnLinks) {
+// Where the log may go: a new file or a regular file of the user's own; never
+// another user's file however open (in a sticky folder like /tmp too), never
+// a FIFO or a device (opening them could block), never the last part being a
+// link, and a folder part through a link only where the link is the user's
+// own (or root's). Files of another user are made as root (CI runs as root).
+TEST(DebugLog, OpensOnlyTheUsersOwnRegularFileThroughTheUsersOwnLinks) {
     TempDir dir;
     const fs::path d = dir.path;
     fs::create_directory(d / "real");
     { std::ofstream(d / "real" / "old.log") << "old\n"; }
+    fs::create_directory(d / "shared");
+    ASSERT_EQ(chmod((d / "shared").c_str(), 01777), 0);
+    { std::ofstream(d / "shared" / "mine.log") << "old\n"; }
     ASSERT_EQ(mkfifo((d / "fifo").c_str(), 0600), 0);
     fs::create_symlink(d / "real" / "old.log", d / "file-link");
     fs::create_symlink("real", d / "own-link");
     fs::create_symlink(d / "own-link", d / "link-to-link");
     const bool root = geteuid() == 0;
+    const std::vector<fs::path> others_files = {d / "others.log", d / "shared" / "others.log"};
     if (root) {
         fs::create_symlink("real", d / "others-link");
         ASSERT_EQ(lchown((d / "others-link").c_str(), 65534, 65534), 0);
+        for (const fs::path& file : others_files) {
+            std::ofstream(file) << "theirs\n";
+            ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+            ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+        }
     }
     struct Case {
         fs::path path;
@@ -199,6 +210,8 @@ TEST(DebugLog, OpensOnlyARegularFileThroughTheUsersOwnLinks) {
         {d / "own-link" / "old.log", nullptr},
         {d / "link-to-link" / "new2.log", nullptr},
         {d / "real" / ".." / "real" / "old.log", nullptr},
+        {d / "shared" / "new.log", nullptr},
+        {d / "shared" / "mine.log", nullptr},
         {d / "fifo", "not a regular file"},
         {"/dev/null", "not a regular file"},
         {d / "real", "not a regular file"},
@@ -206,7 +219,10 @@ TEST(DebugLog, OpensOnlyARegularFileThroughTheUsersOwnLinks) {
         {d / "file-link", "Too many levels of symbolic links"},
         {d / "missing" / "x.log", "No such file or directory"},
     };
-    if (root) cases.push_back({d / "others-link" / "old.log", "others-link is a symbolic link of another user"});
+    if (root) {
+        cases.push_back({d / "others-link" / "old.log", "others-link is a symbolic link of another user"});
+        for (const fs::path& file : others_files) cases.push_back({file, "a file of another user"});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.string());
         std::string why;
@@ -222,6 +238,9 @@ TEST(DebugLog, OpensOnlyARegularFileThroughTheUsersOwnLinks) {
     }
     EXPECT_EQ(read_file(d / "real" / "old.log"), "old\n");
     EXPECT_TRUE(fs::exists(d / "real" / "new2.log"));
+    if (root) {
+        for (const fs::path& file : others_files) EXPECT_EQ(read_file(file), "theirs\n") << file;
+    }
 }
 
 }  // namespace

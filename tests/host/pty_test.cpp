@@ -1013,13 +1013,14 @@ TEST(PtyGame, StoppedFromOutsideAndContinuedTheGameTakesTheTerminalAgain) {
 // away, and nothing else that only looks like one.
 TEST(PtyGame, TheNextSaveRemovesATemporaryFileLeftByAKilledSave) {
     const auto leftovers = [] {
-        std::ofstream("userdata.tmp.Ab3xYz") << "caafaaa";
-        std::ofstream("userdata.tmp.abc12") << "short";
-        std::ofstream("userdata.tmp.Ab3xY-") << "odd";
-        std::ofstream("other.tmp.Ab3xYz") << "other";
-        std::filesystem::create_directory("userdata.tmp.Folder");
+        std::ofstream("userdata.tmp.unfinished-save-ab3xyz012345") << "caafaaa";
+        std::ofstream("userdata.tmp.Ab3xYz") << "the player's";
+        std::ofstream("userdata.tmp.backup") << "the player's";
+        std::ofstream("userdata.tmp.unfinished-save-ab3xy-012345") << "odd";
+        std::ofstream("other.tmp.unfinished-save-ab3xyz012345") << "other";
+        std::filesystem::create_directory("userdata.tmp.unfinished-save-folder000001");
         std::ofstream("target") << "target";
-        std::filesystem::create_symlink("target", "userdata.tmp.Link01");
+        std::filesystem::create_symlink("target", "userdata.tmp.unfinished-save-link00000001");
     };
     PtyGame game(PtyGame::legacy, run_first(leftovers));
     ASSERT_TRUE(game.wait_for("用户协议确认", 8000ms));
@@ -1035,9 +1036,14 @@ TEST(PtyGame, TheNextSaveRemovesATemporaryFileLeftByAKilledSave) {
     for (const auto& entry : std::filesystem::directory_iterator(game.dir()))
         left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
-    const std::vector<std::string> kept = {"other.tmp.Ab3xYz", "target",           "userdata.tmp",
-                                           "userdata.tmp.Ab3xY-", "userdata.tmp.Folder", "userdata.tmp.Link01",
-                                           "userdata.tmp.abc12"};
+    const std::vector<std::string> kept = {"other.tmp.unfinished-save-ab3xyz012345",
+                                           "target",
+                                           "userdata.tmp",
+                                           "userdata.tmp.Ab3xYz",
+                                           "userdata.tmp.backup",
+                                           "userdata.tmp.unfinished-save-ab3xy-012345",
+                                           "userdata.tmp.unfinished-save-folder000001",
+                                           "userdata.tmp.unfinished-save-link00000001"};
     std::vector<std::string> expected = kept;
     if (std::find(left.begin(), left.end(), "game") != left.end()) expected.insert(expected.begin(), "game");
     EXPECT_EQ(left, expected);

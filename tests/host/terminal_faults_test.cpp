@@ -22,6 +22,7 @@
 #include "console/replace_file.h"
 #include "console/text.h"
 #include "console/terminal/desktop.h"
+#include "console/terminal/replace_file_ways.h"
 #include "console/line_reader.h"
 #include "console/terminal/tty.h"
 
@@ -126,52 +127,74 @@ TEST(SaveUnderSignals, ASignalInTheMiddleOfASaveLeavesNoTemporaryFile) {
 }
 
 // SIGKILL cannot be handled: a save killed half way leaves its temporary
-// file, which the next save takes away; one that a running save holds (locked)
-// stays, as does another user's.
-TEST(SaveUnderSignals, TheNextSaveRemovesWhatAKilledSaveLeft) {
-    char dir_template[] = "/tmp/gulu-save-XXXXXX";
-    const fs::path dir = ::mkdtemp(dir_template);
-    const fs::path save = dir / "userdata.tmp";
-    const auto temporaries = [&] {
-        std::vector<std::string> found;
-        for (const auto& entry : fs::directory_iterator(dir))
-            if (entry.path().filename().string().rfind("userdata.tmp.", 0) == 0)
-                found.push_back(entry.path().filename().string());
-        return found;
-    };
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const std::string bytes(8 << 20, 'b');
-        for (;;) replace_file(save.string(), bytes);
-    }
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (temporaries().empty() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    const std::vector<std::string> killed = temporaries();
-    ASSERT_FALSE(killed.empty()) << "the kill came between two saves";
+// file, which the next save takes away. Nothing else beside the save goes:
+// not the player's files of any other name (however close), not a running
+// save's temporary (locked), another user's, a folder or a link.
+TEST(SaveUnderSignals, TheNextSaveRemovesOnlyWhatAKilledSaveLeft) {
+    for (const TemporaryWay way : {TemporaryWay::unnamed_first, TemporaryWay::named_at_once}) {
+        SCOPED_TRACE(way == TemporaryWay::unnamed_first ? "unnamed first" : "named at once");
+        char dir_template[] = "/tmp/gulu save 存档-XXXXXX";
+        const fs::path dir = ::mkdtemp(dir_template);
+        const fs::path save = dir / "userdata.tmp";
+        const auto files = [&] {
+            std::vector<std::string> found;
+            for (const auto& entry : fs::directory_iterator(dir)) found.push_back(entry.path().filename().string());
+            std::sort(found.begin(), found.end());
+            return found;
+        };
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const std::string bytes(8 << 20, 'b');
+            for (;;) replace_file_by(save.string(), bytes, way);
+        }
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (files().empty() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        const std::vector<std::string> killed = files();
+        ASSERT_TRUE(std::any_of(killed.begin(), killed.end(), [](const std::string& name) {
+            return name.rfind("userdata.tmp.unfinished-save-", 0) == 0;
+        })) << "the kill came between two saves: " << testing::PrintToString(killed);
 
-    // A save running in another process now: its file is locked.
-    const fs::path running = dir / "userdata.tmp.Run123";
-    std::ofstream(running) << "x";
-    const int held = ::open(running.c_str(), O_RDONLY);
-    ASSERT_EQ(flock(held, LOCK_EX), 0);
-    fs::path others;
-    if (geteuid() == 0) {
-        others = dir / "userdata.tmp.Other1";
-        std::ofstream(others) << "x";
-        ASSERT_EQ(chown(others.c_str(), 65534, 65534), 0);
-    }
+        std::vector<std::string> kept;
+        const auto player_file = [&](const std::string& name) {
+            std::ofstream(dir / name) << "mine";
+            kept.push_back(name);
+        };
+        for (const char* name : {"userdata.tmp.backup", "userdata.tmp.old001", "userdata.tmp.ABC123",
+                                 "userdata.tmp.abc123", "userdata.tmp.unfinished-save-", "userdata.tmp.unfinished-save-abc",
+                                 "userdata.tmp.unfinished-save-abcdefghijk1x", "userdata.tmp.unfinished-save-ABCDEFGHIJKL",
+                                 "userdata.tmp.unfinished-save-abcdef.hijkl", "xuserdata.tmp.unfinished-save-abcdefghijkl",
+                                 "userdata.tmp~", "userdata.tmp.unfinished-save-abcdefghijkl.bak"})
+            player_file(name);
+        // A save running in another process now: its file is locked.
+        const std::string running = "userdata.tmp.unfinished-save-running00001";
+        player_file(running);
+        const int held = ::open((dir / running).c_str(), O_RDONLY);
+        ASSERT_EQ(flock(held, LOCK_EX), 0);
+        fs::create_directory(dir / "userdata.tmp.unfinished-save-afolder00001");
+        kept.push_back("userdata.tmp.unfinished-save-afolder00001");
+        fs::create_symlink(dir / "userdata.tmp.backup", dir / "userdata.tmp.unfinished-save-alink0000001");
+        kept.push_back("userdata.tmp.unfinished-save-alink0000001");
+        if (geteuid() == 0) {
+            player_file("userdata.tmp.unfinished-save-another00001");
+            ASSERT_EQ(chown((dir / kept.back()).c_str(), 65534, 65534), 0);
+        }
 
-    EXPECT_TRUE(replace_file(save.string(), "baafaaa"));
-    std::vector<std::string> expected = {"userdata.tmp.Run123"};
-    if (!others.empty()) expected.push_back("userdata.tmp.Other1");
-    std::vector<std::string> left = temporaries();
-    std::sort(left.begin(), left.end());
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(left, expected);
-    close(held);
-    fs::remove_all(dir);
+        EXPECT_TRUE(replace_file_by(save.string(), "baafaaa", way));
+        kept.push_back("userdata.tmp");
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(files(), kept);
+        for (const std::string& name : kept)
+            if (fs::is_regular_file(dir / name) && name != "userdata.tmp") {
+                std::ifstream in(dir / name);
+                std::string text;
+                in >> text;
+                EXPECT_EQ(text, "mine") << name;
+            }
+        close(held);
+        fs::remove_all(dir);
+    }
 }
 
 TEST(SaveUnderSignals, TheFatalSignalHandlersHoldBackEveryOtherSignal) {

@@ -2,7 +2,8 @@
 // real xterm and kitty windows running a long 10 ms track, keys pressed and released by
 // xdotool with real durations, and what the track drew read from each xterm's
 // log through libvterm; also a track whose X server is behind a proxy that
-// delays every byte, as a display across a network. Margins are wide: a
+// delays every byte, as a display across a network (and its terminal behind
+// a delaying link too, terminal_link.py, as over ssh). Margins are wide: a
 // loaded machine may drop frames.
 #include <gtest/gtest.h>
 
@@ -156,6 +157,10 @@ public:
         close(listener_);
     }
     const std::string& display() const { return display_; }
+    // The most any byte was passed on later than due: a busy machine starves
+    // the proxy, and the link is then slower than asked.
+    int most_late_ms() const { return most_late_ms_; }
+    void forget_lateness() { most_late_ms_ = 0; }
 
 private:
     struct Chunk {
@@ -212,6 +217,10 @@ private:
             }
             for (Link& l : links_) {
                 while (!l.queue.empty() && l.queue.front().due <= Clock::now()) {
+                    const int late = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                          Clock::now() - l.queue.front().due)
+                                                          .count());
+                    most_late_ms_ = std::max(most_late_ms_.load(), late);
                     const std::string& bytes = l.queue.front().bytes;
                     for (std::size_t done = 0; done < bytes.size();) {
                         const ssize_t n = write(l.to, bytes.data() + done, bytes.size() - done);
@@ -231,6 +240,7 @@ private:
     std::string display_;
     std::vector<Link> links_;
     std::atomic<bool> stop_{false};
+    std::atomic<int> most_late_ms_{0};
     std::thread thread_;
 };
 
@@ -248,7 +258,7 @@ enum class Terminal { xterm, kitty, tmux_in_xterm };
 class TrackWindow {
 public:
     TrackWindow(Terminal terminal, const std::string& display, const std::string& track_display,
-                int frame_ms = 10) {
+                int frame_ms = 10, int link_one_way_ms = 0) {
         char dir_template[] = "/tmp/gulu-x11-XXXXXX";
         dir_ = ::mkdtemp(dir_template);
         log_ = dir_ + "/terminal.log";
@@ -260,9 +270,13 @@ public:
                           "DISPLAY=" + track_display, GULU_HOLD_PROBE, std::to_string(frame_ms)},
                          display);
         } else if (terminal == Terminal::xterm) {
-            pid_ = spawn({"xterm", "-geometry", std::to_string(columns) + "x" + std::to_string(rows), "-l", "-lf",
-                          log_, "-e", "env", "DISPLAY=" + track_display, GULU_HOLD_PROBE, std::to_string(frame_ms)},
-                         display);
+            std::vector<std::string> args{"xterm", "-geometry", std::to_string(columns) + "x" + std::to_string(rows),
+                                          "-l", "-lf", log_, "-e"};
+            // The track's terminal across a network too, as over ssh.
+            if (link_one_way_ms > 0)
+                args.insert(args.end(), {"python3", GULU_TERMINAL_LINK, std::to_string(link_one_way_ms)});
+            args.insert(args.end(), {"env", "DISPLAY=" + track_display, GULU_HOLD_PROBE, std::to_string(frame_ms)});
+            pid_ = spawn(args, display);
         } else {
             // Under Xvfb kitty draws with software OpenGL and takes a while to
             // come up: the track starts once it answers the keyboard query.
@@ -476,6 +490,78 @@ TEST(X11Window, ADisplayAcrossANetworkKeepsTheFramesPaceAndTheHoldsExact) {
         EXPECT_GE(moved, 0.8 * full_speed * std::min(1.0, held_rate / full_speed));
         EXPECT_LE(moved, full_speed * 1.5 + 2);
         EXPECT_EQ(game.wait_frame().value_or(Frame{}).source, "x11");
+    }
+}
+
+// A display across a network as `ssh -X` makes one: the game's X connection
+// and its terminal both cross the link (the terminal window is on the
+// player's side). In the menu (75 ms frames) every tap moves one box, quick
+// taps included, and the keymap stays the key source; a 300 ms hold on the
+// track stays exact.
+TEST(X11Window, ADisplayAcrossANetworkMovesOneBoxATapAndNeverFallsBack) {
+    // How late the proxy may pass bytes on and still be a link under 0.1 s.
+    constexpr int link_slack_ms = 10;
+    XServer x;
+    SKIP_WITHOUT_X(x);
+    for (const int round_trip : {30, 80}) {
+        DelayingProxy remote(x.display(), std::chrono::milliseconds(round_trip / 2));
+        ASSERT_FALSE(remote.display().empty()) << "no free port for the proxy";
+        {
+            TrackWindow menu(Terminal::xterm, x.display(), remote.display(), 75, round_trip / 2);
+            const auto first = menu.wait_frame(60s);
+            ASSERT_TRUE(first) << "the menu did not start";
+            if (first->source != "x11" && remote.most_late_ms() > link_slack_ms)
+                GTEST_SKIP() << "the proxy ran " << remote.most_late_ms() << " ms late: too busy a machine";
+            ASSERT_EQ(first->source, "x11");
+            EXPECT_TRUE(focus(x.display(), first->window));
+            remote.forget_lateness();  // from here on
+            std::string boxes;
+            int lost = 0, two = 0, more = 0;
+            for (int tap = 0; tap < 16; ++tap) {
+                const int before = menu.settled_cell();
+                EXPECT_TRUE(run({"xdotool", "keydown", "d", "sleep", tap % 2 ? "0.02" : "0.06", "keyup", "d"},
+                                x.display()));
+                const int moved = menu.settled_cell() - before;
+                boxes += std::to_string(moved) + (tap % 2 ? " " : "/");
+                lost += moved < 1;
+                two += moved == 2;
+                more += moved > 2;
+            }
+            // After all those taps a hold still lasts as long as it is held.
+            const int before = menu.settled_cell();
+            EXPECT_TRUE(run({"xdotool", "keydown", "d", "sleep", "0.3", "keyup", "d"}, x.display()));
+            const int held = menu.settled_cell() - before;
+            const std::string source = menu.wait_frame().value_or(Frame{}).source;
+            std::printf("[ figures  ] X server %d ms away, 75 ms menu: boxes per tap (60 ms/20 ms) %s; "
+                        "then a 300 ms hold moves %d boxes; keys %s (the proxy at most %d ms late)\n",
+                        round_trip, boxes.c_str(), held, source.c_str(), remote.most_late_ms());
+            // Falling back is right on a link slower than 0.1 s: here only
+            // when the proxy could not keep its delay.
+            if (remote.most_late_ms() <= link_slack_ms) {
+                EXPECT_EQ(source, "x11");
+                EXPECT_GE(held, 3);
+                EXPECT_LE(held, 6);
+                // One box a tap; a busy machine may stretch xdotool's tap now and then.
+                EXPECT_EQ(lost, 0) << boxes;
+                EXPECT_EQ(more, 0) << boxes;
+                EXPECT_LE(two, 4) << boxes;
+            }
+        }
+        TrackWindow track(Terminal::xterm, x.display(), remote.display(), 10, round_trip / 2);
+        const auto first = track.wait_frame(60s);
+        ASSERT_TRUE(first) << "the track did not start";
+        const std::string name = "xterm, X server " + std::to_string(round_trip) + " ms away";
+        const int late_at_start = remote.most_late_ms();
+        remote.forget_lateness();
+        if (first->source == "x11")
+            expect_moves(name.c_str(), track, x.display(), first->window, hold_300ms);
+        else
+            EXPECT_GT(late_at_start, link_slack_ms) << "the track began with the estimate";
+        if (first->source == "x11" && remote.most_late_ms() <= link_slack_ms)
+            EXPECT_EQ(track.wait_frame().value_or(Frame{}).source, "x11");
+        else
+            std::printf("[ figures  ] %s: the proxy ran %d ms late (%d at the start): not checked\n", name.c_str(),
+                        remote.most_late_ms(), late_at_start);
     }
 }
 
