@@ -52,8 +52,9 @@ ScreenModel& screen_model();
 bool number_wanted();
 
 // Installs a backend (not owned) and resets the layer's state to a fresh console
-// of the backend's size. Returns the previous backend.
-Backend* install_backend(Backend* backend, int columns, int rows);
+// of the backend's size, whose game folder (GameDir) is `game_dir`. Returns the
+// previous backend.
+Backend* install_backend(Backend* backend, int columns, int rows, std::string game_dir = ".");
 Backend* current_backend();
 
 }  // namespace gulu

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <set>
 #include <streambuf>
+#include <utility>
 
 #include "backend.h"
 #include "null_backend.h"
@@ -30,6 +31,7 @@ struct Layer {
     bool input_ended = false;
     bool number_wanted = false;  // what the next typed line answers
     std::uint32_t rand_state = 1;
+    std::string game_dir = ".";
 };
 
 Layer& layer() {
@@ -151,7 +153,7 @@ ScreenModel& screen_model() { return layer().model; }
 
 bool number_wanted() { return layer().number_wanted; }
 
-Backend* install_backend(Backend* backend, int columns, int rows) {
+Backend* install_backend(Backend* backend, int columns, int rows, std::string game_dir) {
     Layer& l = layer();
     show_pending();
     Backend* previous = l.backend;
@@ -163,6 +165,7 @@ Backend* install_backend(Backend* backend, int columns, int rows) {
     l.input_pos = 0;
     l.input_ended = false;
     l.rand_state = 1;
+    l.game_dir = std::move(game_dir);
     out.clear();
     return previous == &l.null_backend ? nullptr : previous;
 }
@@ -306,6 +309,8 @@ void open(int n) {
     if (n < 1 || n > 3) return;
     act().launch(GameDir() + scripts[n - 1]);
 }
+
+const std::string& GameDir() { return layer().game_dir; }
 
 void Setpos(SHORT x, SHORT y) { SetConsoleCursorPosition(GetStdHandle(STD_OUTPUT_HANDLE), {x, y}); }
 

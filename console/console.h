@@ -93,7 +93,8 @@ void HideCursor();
 void ShowCursor();
 COORD GetConsoleCursorPosition(HANDLE hOut);
 
-// The game's folder: scripts under window-code/ and the page https.html.
+// The game's folder: scripts under window-code/ and the page https.html. The
+// platform hands it over when it installs its backend (backend.h).
 const std::string& GameDir();
 
 // ---- text output ----
