@@ -5,7 +5,7 @@
 #include <chrono>
 #include <set>
 
-#include "console/console.h"
+#include "common/stand_ins.h"
 #include "tests/virtual_console.h"
 
 namespace gulu {
