@@ -1,6 +1,7 @@
-// The seam between the console layer and what carries it out: the real
-// terminal for players, the virtual console for tests. The layer keeps the
-// attribute and the cursor model (see screen_model.h); a backend only acts.
+// The seam between the console layer and what carries it out: one backend per
+// platform (a POSIX terminal, the Windows console, the browser's page) for
+// players, the virtual console for tests. The layer keeps the attribute and
+// the cursor model (see screen_model.h); a backend only acts.
 #pragma once
 
 #include <cstdint>
