@@ -57,15 +57,10 @@ std::int64_t monotonic_ms() {
     return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// Reads and drops input up to the device-attributes replies still owed
-// (asking for one more first when key reports may be in flight), or until the
-// bound: a reply that comes after the game is gone would be typed into the
-// shell. Async-signal-safe.
-void drop_input_up_to_device_reply(bool fence) {
-    if (fence) {
-        write_all(screen_fd, "\x1b[c", 3);
-        replies_owed = replies_owed + 1;
-    }
+// Reads and drops input up to the device-attributes replies still owed, or
+// until the bound: a reply that comes after the game is gone would be typed
+// into the shell. Async-signal-safe.
+void drop_input_up_to_device_reply() {
     const std::int64_t deadline = monotonic_ms() + drain_bound_ms;
     enum { none, escape, csi, reply } state = none;
     for (std::int64_t left = drain_bound_ms; left > 0 && replies_owed > 0; left = deadline - monotonic_ms()) {
@@ -89,8 +84,21 @@ void drop_input_up_to_device_reply(bool fence) {
 void give_back_now() {
     if (!taken) return;
     taken = 0;
-    write_all(screen_fd, leave_bytes.data, leave_bytes.size);
-    if (drain_on_leave || replies_owed > 0) drop_input_up_to_device_reply(drain_on_leave);
+    // When key reports may be in flight, a device-attributes query fences
+    // them off. It goes out in the same write as the leave bytes: a terminal
+    // cannot show the shell's screen before it has the query, so what is typed
+    // once that screen shows comes after the reply and stays for the shell.
+    static constexpr char fence[] = "\x1b[c";
+    char bytes[sizeof leave_bytes.data + sizeof fence];
+    std::memcpy(bytes, leave_bytes.data, leave_bytes.size);
+    std::size_t size = leave_bytes.size;
+    if (drain_on_leave) {
+        std::memcpy(bytes + size, fence, sizeof fence - 1);
+        size += sizeof fence - 1;
+        replies_owed = replies_owed + 1;
+    }
+    write_all(screen_fd, bytes, size);
+    if (replies_owed > 0) drop_input_up_to_device_reply();
     tcsetattr(keys_fd, TCSANOW, &saved_modes);
 }
 
