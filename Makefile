@@ -11,6 +11,9 @@ WIN_BUILD   ?= build-windows
 WEB_BUILD   ?= build-web
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
+# Warnings are errors in the builds of `make test` (CI); a developer's own
+# builds only show them.
+WERROR      ?= OFF
 
 PLAY_PKGS   := g++ cmake make libtinfo-dev
 DEB_PKGS    := $(PLAY_PKGS) dpkg-dev
@@ -22,6 +25,7 @@ WEB_PKGS    := cmake make emscripten chromium fonts-noto-cjk firefox-esr webkit2
 TEST_PKGS   := $(DEB_PKGS) ccache libgtest-dev libvterm-dev pkg-config python3 chromium \
                lintian devscripts appstream desktop-file-utils groff man-db \
                xvfb xterm xdotool x11-xserver-utils kitty tmux clang-14 libclang-rt-14-dev \
+               clang-format clang-tidy \
                $(WIN_PKGS) $(WEB_PKGS)
 
 VERSION     := $(shell sed -n 's/^project.gulu VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -31,7 +35,7 @@ WIN_CMAKE   := cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64
 WEB_NODE    := console/web/node_modules/.package-lock.json
 WEB_TEST_NODE := tests/web/node_modules/.package-lock.json
 
-.PHONY: play test check test-native test-package test-sanitize fuzz fuzz-smoke deb windows test-windows web test-web lighthouse \
+.PHONY: play test check lint format test-stress test-native test-package test-sanitize fuzz fuzz-smoke deb windows test-windows web test-web lighthouse \
         deps-play deps-test deps-deb deps-windows deps-web clean
 
 play: deps-play
@@ -41,10 +45,10 @@ play: deps-play
 
 # Every test pass in turn (each is also a target of its own), then how long
 # each one took.
-TEST_PASSES := test-native test-package test-sanitize fuzz-smoke test-windows test-web
+TEST_PASSES := lint test-native test-package test-sanitize fuzz-smoke test-windows test-web
 test: deps-test
 	@mkdir -p $(BUILD); rm -f $(BUILD)/test-times.txt; set -e; for pass in $(TEST_PASSES); do \
-	  start=$$(date +%s); $(MAKE) $$pass; \
+	  start=$$(date +%s); $(MAKE) $$pass WERROR=ON; \
 	  echo "$$pass: $$(( $$(date +%s) - start )) s" >> $(BUILD)/test-times.txt; \
 	done; echo "make test, each pass:"; cat $(BUILD)/test-times.txt
 
@@ -57,9 +61,26 @@ check:
 	cd $(BUILD) && ctest -j $(JOBS) -LE 'host|window|bench' --output-on-failure; \
 	echo "make check: $$(( $$(date +%s) - start )) s"
 
+# Style and static checks (tools/lint: clang-format, clang-tidy in parallel
+# over the native build's compile database); `make format` rewrites the layout.
+lint:
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON > /dev/null
+	./tools/lint $(BUILD) $(JOBS)
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# The host and window suites (real time) with a busy loop on every core,
+# STRESS_RUNS times, then their failures: not part of `make test`.
+STRESS_RUNS ?= 3
+test-stress:
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON
+	cmake --build $(BUILD) -j $(JOBS)
+	./tests/stress.sh $(BUILD) $(STRESS_RUNS)
+
 # The figures (hold lengths in real windows, benchmarks) are printed: those run verbose.
 test-native:
-	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON -DGULU_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE 'window|bench'
 	cd $(BUILD) && ctest --output-on-failure --verbose -L 'window|bench' | grep -v '^[0-9]*: \[\(RUN\|       OK\) '
@@ -71,7 +92,7 @@ test-package: deb
 # Once more under ASan and UBSan, a process per test suite; the benchmarks and
 # the page drawn in a browser have run in the first pass already.
 test-sanitize:
-	cmake -S . -B $(BUILD_SAN) -DBUILD_TESTING=ON -DCMAKE_BUILD_TYPE=Sanitize \
+	cmake -S . -B $(BUILD_SAN) -DBUILD_TESTING=ON -DCMAKE_BUILD_TYPE=Sanitize -DGULU_WERROR=$(WERROR) \
 		-DGULU_BENCHMARKS=OFF -DGULU_TEST_PER_SUITE=ON -DGULU_SKIP_SUITES=OfficialPage
 	cmake --build $(BUILD_SAN) -j $(JOBS)
 	cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS)
@@ -92,18 +113,19 @@ windows: deps-windows
 	cmake --build $(WIN_BUILD) -j $(JOBS) --target gulu
 	rm -rf $(WIN_BUILD)/zip dist/$(WIN_NAME).zip
 	cmake --install $(WIN_BUILD) --prefix $(WIN_BUILD)/zip/$(WIN_NAME) --strip
-	cd $(WIN_BUILD)/zip && zip -qr $(CURDIR)/dist/$(WIN_NAME).zip $(WIN_NAME)
+	cd $(WIN_BUILD)/zip && zip -qr "$(CURDIR)/dist/$(WIN_NAME).zip" $(WIN_NAME)
 	@echo "dist/$(WIN_NAME).zip"
 
 # The virtual-console suite under wine, then the real gulu.exe in a wine console.
 test-windows: deps-windows
-	$(WIN_CMAKE) -DBUILD_TESTING=ON
+	$(WIN_CMAKE) -DBUILD_TESTING=ON -DGULU_WERROR=$(WERROR)
 	cmake --build $(WIN_BUILD) -j $(JOBS)
 	cd $(WIN_BUILD) && ctest --output-on-failure
 
 # The browser build in dist/web/ (Emscripten; the page's packages from npm).
 web: deps-web $(WEB_NODE)
-	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release \
+		-DGULU_WERROR=$(WERROR)
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
 	node console/web/assemble.js $(WEB_BUILD) dist/web
 

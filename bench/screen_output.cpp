@@ -13,7 +13,7 @@
 #include <string>
 
 #include "console/backend.h"
-#include "console/console.h"
+#include "common/stand_ins.h"
 #include "console/output_record.h"
 #include "console/text.h"
 #include "console/vt_renderer.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "console/console.h"
+#include "common/stand_ins.h"
 #include "console/terminal/terminal_backend.h"
 
 namespace {

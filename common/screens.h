@@ -2,7 +2,7 @@
 // restart with the title, level 9 shows menu boxes as traps.
 #pragma once
 
-#include "console/console.h"
+#include "common/stand_ins.h"
 
 namespace gulu {
 

@@ -1,6 +1,7 @@
-// The seam between the console layer and what carries it out: the real
-// terminal for players, the virtual console for tests. The layer keeps the
-// attribute and the cursor model (see screen_model.h); a backend only acts.
+// The seam between the console layer and what carries it out: one backend per
+// platform (a POSIX terminal, the Windows console, the browser's page) for
+// players, the virtual console for tests. The layer keeps the attribute and
+// the cursor model (see screen_model.h); a backend only acts.
 #pragma once
 
 #include <cstdint>
@@ -52,8 +53,9 @@ ScreenModel& screen_model();
 bool number_wanted();
 
 // Installs a backend (not owned) and resets the layer's state to a fresh console
-// of the backend's size. Returns the previous backend.
-Backend* install_backend(Backend* backend, int columns, int rows);
+// of the backend's size, whose game folder (GameDir) is `game_dir`. Returns the
+// previous backend.
+Backend* install_backend(Backend* backend, int columns, int rows, std::string game_dir = ".");
 Backend* current_backend();
 
 }  // namespace gulu

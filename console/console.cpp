@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <set>
 #include <streambuf>
+#include <utility>
 
 #include "backend.h"
 #include "null_backend.h"
@@ -30,6 +31,7 @@ struct Layer {
     bool input_ended = false;
     bool number_wanted = false;  // what the next typed line answers
     std::uint32_t rand_state = 1;
+    std::string game_dir = ".";
 };
 
 Layer& layer() {
@@ -145,13 +147,17 @@ bool next_token(std::string* token) {
 
 }  // namespace
 
+// The core carries out the stand-ins and builds on them; nothing else of it
+// calls a C or POSIX function by one of their names.
+using namespace stand_ins;
+
 std::ostream out(&layer_streambuf);
 
 ScreenModel& screen_model() { return layer().model; }
 
 bool number_wanted() { return layer().number_wanted; }
 
-Backend* install_backend(Backend* backend, int columns, int rows) {
+Backend* install_backend(Backend* backend, int columns, int rows, std::string game_dir) {
     Layer& l = layer();
     show_pending();
     Backend* previous = l.backend;
@@ -163,6 +169,7 @@ Backend* install_backend(Backend* backend, int columns, int rows) {
     l.input_pos = 0;
     l.input_ended = false;
     l.rand_state = 1;
+    l.game_dir = std::move(game_dir);
     out.clear();
     return previous == &l.null_backend ? nullptr : previous;
 }
@@ -176,16 +183,16 @@ Backend* current_backend() {
 
 // ---- platform stand-ins ----
 
-HANDLE GetStdHandle(DWORD which) { return which == STD_OUTPUT_HANDLE ? stdout_handle : nullptr; }
+HANDLE stand_ins::GetStdHandle(DWORD which) { return which == STD_OUTPUT_HANDLE ? stdout_handle : nullptr; }
 
-BOOL SetConsoleTextAttribute(HANDLE handle, WORD attribute) {
+BOOL stand_ins::SetConsoleTextAttribute(HANDLE handle, WORD attribute) {
     if (handle != stdout_handle) return 0;
     show_pending();
     layer().model.set_attribute(attribute);
     return 1;
 }
 
-BOOL SetConsoleCursorPosition(HANDLE handle, COORD position) {
+BOOL stand_ins::SetConsoleCursorPosition(HANDLE handle, COORD position) {
     if (handle != stdout_handle) return 0;
     show_pending();
     ScreenModel& m = layer().model;
@@ -194,7 +201,7 @@ BOOL SetConsoleCursorPosition(HANDLE handle, COORD position) {
     return 1;
 }
 
-BOOL SetConsoleCursorInfo(HANDLE handle, const CONSOLE_CURSOR_INFO* info) {
+BOOL stand_ins::SetConsoleCursorInfo(HANDLE handle, const CONSOLE_CURSOR_INFO* info) {
     if (handle != stdout_handle || !info) return 0;
     show_pending();
     layer().model.set_caret(info->bVisible != 0);
@@ -202,7 +209,7 @@ BOOL SetConsoleCursorInfo(HANDLE handle, const CONSOLE_CURSOR_INFO* info) {
     return 1;
 }
 
-BOOL GetConsoleScreenBufferInfo(HANDLE handle, CONSOLE_SCREEN_BUFFER_INFO* info) {
+BOOL stand_ins::GetConsoleScreenBufferInfo(HANDLE handle, CONSOLE_SCREEN_BUFFER_INFO* info) {
     if (handle != stdout_handle || !info) return 0;
     show_pending();
     const ScreenModel& m = layer().model;
@@ -216,13 +223,13 @@ BOOL GetConsoleScreenBufferInfo(HANDLE handle, CONSOLE_SCREEN_BUFFER_INFO* info)
     return 1;
 }
 
-void Sleep(DWORD ms) {
+void stand_ins::Sleep(DWORD ms) {
     Backend& b = act();
     layer().polled_since_sleep.clear();
     b.sleep(ms);
 }
 
-SHORT GetAsyncKeyState(int vk) {
+SHORT stand_ins::GetAsyncKeyState(int vk) {
     Backend& b = act();
     // A key polled again with no sleep in between is a busy wait: give it a
     // moment instead of spinning.
@@ -230,17 +237,17 @@ SHORT GetAsyncKeyState(int vk) {
     return b.key_held(vk) ? static_cast<SHORT>(0x8000) : 0;
 }
 
-BOOL SetCursorPos(int x, int y) {
+BOOL stand_ins::SetCursorPos(int x, int y) {
     act().move_pointer(x, y);
     return 1;
 }
 
-int MessageBoxA(HWND, const char* text, const char* caption, UINT type) {
+int stand_ins::MessageBoxA(HWND, const char* text, const char* caption, UINT type) {
     act().message_box(text ? text : "", caption ? caption : "", type);
     return IDOK;
 }
 
-int system(const char* command) {
+int stand_ins::system(const char* command) {
     if (!command) return 0;
     const std::string cmd = command;
     if (cmd == "cls") {
@@ -261,15 +268,15 @@ int system(const char* command) {
     return 0;
 }
 
-void srand(unsigned int seed) { layer().rand_state = seed; }
+void stand_ins::srand(unsigned int seed) { layer().rand_state = seed; }
 
-int rand() {
+int stand_ins::rand() {
     std::uint32_t& s = layer().rand_state;
     s = s * 214013u + 2531011u;
     return static_cast<int>((s >> 16) & 0x7FFF);
 }
 
-std::int64_t time(std::int64_t* out_seconds) {
+std::int64_t stand_ins::time(std::int64_t* out_seconds) {
     const std::int64_t now = layer().backend->epoch_seconds();
     if (out_seconds) *out_seconds = now;
     return now;
@@ -288,7 +295,7 @@ void cls() {
     if (OutputRecord* r = layer().record) r->cleared(m.attribute());
 }
 
-void pause() {
+void stand_ins::pause() {
     out << "请按任意键继续. . ." << std::flush;
     act().wait_any_key();
     out << std::endl;
@@ -300,12 +307,14 @@ void lose() { Sleep(2000); }
 
 void MouseMaster(int x, int y) { SetCursorPos(x, y); }
 
-void open(int n) {
+void stand_ins::open(int n) {
     static const char* const scripts[] = {"/window-code/remain.vbs", "/window-code/boss1.bat",
                                           "/window-code/boss2.bat"};
     if (n < 1 || n > 3) return;
     act().launch(GameDir() + scripts[n - 1]);
 }
+
+const std::string& GameDir() { return layer().game_dir; }
 
 void Setpos(SHORT x, SHORT y) { SetConsoleCursorPosition(GetStdHandle(STD_OUTPUT_HANDLE), {x, y}); }
 
@@ -316,7 +325,7 @@ void HideCursor() {
     SetConsoleCursorInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info);
 }
 
-void ShowCursor() {
+void stand_ins::ShowCursor() {
     const CONSOLE_CURSOR_INFO info{8, 1};
     SetConsoleCursorInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info);
 }

@@ -64,6 +64,12 @@ constexpr int VK_NUMPAD4 = 100;
 constexpr int VK_NUMPAD5 = 101;
 
 // ---- platform stand-ins ----
+// Named as the C library, POSIX and Win32 name theirs, so they live in a
+// namespace of their own: only the game brings them into scope
+// (common/stand_ins.h), and the core and the platforms, which call the real
+// ones, never reach them by accident.
+namespace stand_ins {
+
 HANDLE GetStdHandle(DWORD which);
 BOOL SetConsoleTextAttribute(HANDLE handle, WORD attribute);
 BOOL SetConsoleCursorPosition(HANDLE handle, COORD position);
@@ -79,21 +85,25 @@ int system(const char* command);
 void srand(unsigned int seed);
 int rand();  // 0..32767, the same sequence for the same seed
 std::int64_t time(std::int64_t* out_seconds);
+// The game's own primitives with such names.
+void pause();
+void open(int n);
+void ShowCursor();
+
+}  // namespace stand_ins
 
 // ---- the game's own primitives ----
 void cls();
-void pause();
 void colorclear(HANDLE hOut);
 void lose();
 void MouseMaster(int x, int y);
-void open(int n);
 void Setpos(SHORT x, SHORT y);
 void cSetpos(COORD position);
 void HideCursor();
-void ShowCursor();
 COORD GetConsoleCursorPosition(HANDLE hOut);
 
-// The game's folder: scripts under window-code/ and the page https.html.
+// The game's folder: scripts under window-code/ and the page https.html. The
+// platform hands it over when it installs its backend (backend.h).
 const std::string& GameDir();
 
 // ---- text output ----

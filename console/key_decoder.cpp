@@ -352,7 +352,7 @@ void KeyDecoder::byte(unsigned char b, Decoded* into) {
 void KeyDecoder::ground(unsigned char b, Decoded* into) {
     if (b == esc) {
         state_ = State::escape;
-        sequence_ = {static_cast<char>(esc)};
+        sequence_.assign(1, static_cast<char>(esc));
     } else if (b == 0x03) {
         emit(into, key_interrupt);
     } else if (b == 0x1A) {
@@ -400,7 +400,7 @@ void KeyDecoder::start_text(unsigned char b) {
         lead = b >= 0xC2 && b <= 0xF4;
     sequence_.clear();
     if (!lead) return;
-    sequence_ = {static_cast<char>(b)};
+    sequence_.assign(1, static_cast<char>(b));
     state_ = State::text;
 }
 

@@ -101,8 +101,7 @@ private:
 
     KeyText text_;
     State state_ = State::ground;
-    std::string sequence_;      // the bytes of the unfinished sequence (bounded)
-    int text_left_ = 0;         // bytes still to come of a character
+    std::string sequence_;  // the bytes of the unfinished sequence (bounded)
     int mouse_left_ = 0;
     std::size_t paste_matched_ = 0;
     std::bitset<256> win32_down_;  // virtual keys down, so that a key down again is a repeat

@@ -1,8 +1,10 @@
-// "Is this key held now?" from the key events the terminal sends, on an
-// injected clock (milliseconds) so it is testable.
+// "Is this key held now?" from the key events a platform sees (a terminal's
+// key reports, the browser's keydown/keyup and touch), on an injected clock
+// (milliseconds) so it is testable.
 //
-// Exact mode (the kitty keyboard protocol, win32-input-mode): press, repeat
-// and release arrive, so a key is held from its press to its release.
+// Exact mode (the kitty keyboard protocol, win32-input-mode, the browser):
+// press, repeat and release arrive, so a key is held from its press to its
+// release.
 //
 // Legacy mode: only presses and auto-repeats arrive, every one alike. The hold
 // is estimated from their timing:

@@ -89,7 +89,7 @@ std::string message_box_bytes(std::string_view text, std::string_view caption, u
         out += '|';
     };
     border();
-    row(caption_colour, " " + std::string(caption), 1 + width_of(caption));
+    row(caption_colour, std::string(1, ' ').append(caption), 1 + width_of(caption));
     border();
     row(frame_colour, "", 0);
     for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -15,6 +15,10 @@ int run_game(int (*game)());
 // console whatever its encoding; bytes as they are when the stream is redirected.
 void print_message(std::FILE* stream, std::string_view utf8);
 
+// The game's folder on this platform, handed to the layer with the backend
+// (GameDir) and named in the help text.
+const std::string& game_folder();
+
 // A game started from the desktop menu works in the player's own data folder,
 // so its userdata.tmp lands there and not wherever the menu started it.
 // "" on success (the folder is left in `dir`), otherwise the reason.

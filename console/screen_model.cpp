@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "text.h"
-
 namespace gulu {
 
 ScreenModel::ScreenModel(int columns, int rows)
@@ -12,13 +10,6 @@ ScreenModel::ScreenModel(int columns, int rows)
       cells_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_)),
       used_(static_cast<std::size_t>(rows_), 0),
       changed_(static_cast<std::size_t>(rows_), Span{0, columns_}) {}
-
-std::string ScreenModel::row_text(int y) const {
-    std::string text;
-    for (int x = 0; x < columns_; ++x)
-        if (!cell(x, y).right_half()) utf8_append(text, cell(x, y).ch);
-    return text;
-}
 
 void ScreenModel::move_cursor(int x, int y) {
     x_ = std::clamp(x, 0, columns_ - 1);

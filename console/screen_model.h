@@ -35,7 +35,6 @@ public:
     std::uint16_t attribute() const { return attribute_; }
     bool caret_visible() const { return caret_visible_; }
     const Cell& cell(int x, int y) const { return cells_[index(x, y)]; }
-    std::string row_text(int y) const;  // UTF-8, right halves left out
 
     void set_attribute(std::uint16_t attribute) { attribute_ = attribute; }
     void set_caret(bool visible) { caret_visible_ = visible; }

@@ -1,7 +1,8 @@
 // Turns the screen model into VT/ANSI bytes: at each flush only what differs
 // from what the terminal was last sent (cells, colours, cursor, caret). Shared
-// by the terminal backend and the virtual console, so tests see exactly what
-// players get.
+// by the backends that draw on a VT terminal (the POSIX terminal, the
+// browser's page) and the virtual console, so tests see exactly what players
+// get. (The Windows console is drawn through its own calls.)
 #pragma once
 
 #include <array>

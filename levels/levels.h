@@ -3,7 +3,7 @@
 // each lives in levels/chapterN/levelM.cpp, named by the number the player sees.
 #pragma once
 
-#include "console/console.h"
+#include "common/stand_ins.h"
 
 namespace gulu {
 

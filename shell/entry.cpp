@@ -160,7 +160,7 @@ std::string help_text() {
         "退出状态 / exit status: 0 正常 / fine, 1 无法开始 / cannot start, 2 用法错误 / bad usage\n"
         "问题报告 / report bugs to: <maintainers@users.noreply.c-seed-671f9f46.example>\n"
         "游戏目录 / game folder: " +
-        GameDir() + "\n";
+        game_folder() + "\n";
     return text;
 }
 

@@ -12,23 +12,6 @@ namespace {
 
 constexpr int last_position = no_entry;
 
-// The seven boxes, each middle line 20 columns wide.
-const char* const boxes[] = {
-    " ------------------\n|     第一章节:    |\n|     初出茅庐     |\n|    章节难度:B    |\n ------------------",
-    " ------------------\n|     第二章节:    |\n|  手欠党的福音?   |\n|    章节难度:A-   |\n ------------------",
-    " ------------------\n|   进入设置页面:  |\n|   调整游戏配置   |\n|    章节难度:-    |\n ------------------",
-    " ------------------\n|     查看成就:    |\n|  查看所有成就5秒 |\n|    章节难度:-    |\n ------------------",
-    " ------------------\n|     进入商店:    |\n|     购买道具     |\n|    章节难度:-    |\n ------------------",
-    " ------------------\n|     退出游戏:    |\n|感谢游玩,记得点赞~|\n|    章节难度:-    |\n ------------------",
-    " ------------------\n|     进入官网     |\n|进入咕噜闯关记官网|\n|推荐指数:S++++++++|\n ------------------",
-};
-
-}  // namespace
-
-const char* menu_box(MenuEntry entry) { return boxes[entry]; }
-
-namespace {
-
 // Runs level n (1..15) if it is open or the player insists, then pays and marks it.
 void play_level(HANDLE hOut, int n, int difficulty) {
     const bool open = n == 1 || a[n - 1] > 0;
@@ -72,7 +55,7 @@ bool carousel(HANDLE hOut, int& difficulty) {
                 default: break;
             }
         }
-        if (position != no_entry) out << boxes[position] << std::endl;
+        if (position != no_entry) out << menu_box(static_cast<MenuEntry>(position)) << std::endl;
         Sleep(75);
         cls();
     }

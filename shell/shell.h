@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "common/screens.h"
-#include "console/console.h"
+#include "common/stand_ins.h"
 
 namespace gulu {
 

@@ -53,22 +53,6 @@ void idmain() {
     cls();
 }
 
-void title_screen(HANDLE hOut) {
-    const char* const title[] = {"咕", "噜", "闯", "关", "记"};
-    const WORD colours[] = {4, 6, 2, 1, 5};
-    for (int i = 0; i < 5; ++i) {
-        SetConsoleTextAttribute(hOut, colours[i]);
-        out << title[i];
-    }
-    out << std::endl;
-    colorclear(hOut);
-    out << "版本号:v2.7.5" << std::endl;
-    out << "请输入您想要游玩的模式" << std::endl;
-    out << "1.简单模式" << std::endl;
-    out << "2.普通模式" << std::endl;
-    out << "3.困难模式" << std::endl << std::endl;
-}
-
 int titleout(HANDLE hOut) {
     title_screen(hOut);
     const int difficulty = read_int();

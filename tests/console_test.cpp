@@ -5,7 +5,7 @@
 #include <chrono>
 #include <set>
 
-#include "console/console.h"
+#include "common/stand_ins.h"
 #include "tests/virtual_console.h"
 
 namespace gulu {
@@ -159,18 +159,21 @@ TEST(TypedAnswers, TheAnswerIsEchoedWhereTheCursorStood) {
     EXPECT_EQ(GetConsoleCursorPosition(GetStdHandle(STD_OUTPUT_HANDLE)).Y, 1);
 }
 
-TEST(Launches, OnlyTheThreeScriptsAndThePage) {
+TEST(Launches, OnlyTheThreeScriptsAndThePageFromTheInstalledGameFolder) {
     VirtualConsole vc;
+    const std::string folder = "/home/玩家 1/gulu";
+    install_backend(&vc, 120, 30, folder);
+    EXPECT_EQ(GameDir(), folder);
     open(0);
     open(4);
     open(-1);
     EXPECT_TRUE(vc.launches().empty());
     for (int n = 1; n <= 3; ++n) open(n);
     system(("start " + GameDir() + "/https.html").c_str());
-    EXPECT_EQ(vc.launches(), (std::vector<std::string>{GameDir() + "/window-code/remain.vbs",
-                                                       GameDir() + "/window-code/boss1.bat",
-                                                       GameDir() + "/window-code/boss2.bat",
-                                                       GameDir() + "/https.html"}));
+    EXPECT_EQ(vc.launches(), (std::vector<std::string>{folder + "/window-code/remain.vbs",
+                                                       folder + "/window-code/boss1.bat",
+                                                       folder + "/window-code/boss2.bat",
+                                                       folder + "/https.html"}));
     EXPECT_EQ(vc.now(), 0);
 }
 

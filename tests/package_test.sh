@@ -76,9 +76,11 @@ check "the man page's TERMINALS names every key source the binary knows" sh -c '
 check "lintian --pedantic finds no tag that is not overridden with its reason" sh -c '
     lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$1" > "$2/lintian.txt" 2>&1
     status=$?; cat "$2/lintian.txt"; exit $status' - "$deb" "$root"
-# A second build from scratch in another folder, at another time: the same bytes.
-check "a second build gives the same package, byte for byte" sh -c '
-    "$1/tools/make-deb" "$2/build-again" "$2/again.deb" > "$2/again.log" 2>&1 ||
+# A second build from scratch at another time, of the checkout seen through a
+# folder whose name has a space and Chinese, into another such folder: the
+# same bytes.
+check "a second build from folders named with spaces and Chinese gives the same package, byte for byte" sh -c '
+    ln -s "$1" "$2/检出 副本" && "$2/检出 副本/tools/make-deb" "$2/再次 构建" "$2/again.deb" > "$2/again.log" 2>&1 ||
         { tail -n 20 "$2/again.log"; exit 1; }
     cmp "$3" "$2/again.deb"' \
     - "$checkout" "$root" "$deb"

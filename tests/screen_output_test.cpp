@@ -12,7 +12,7 @@ extern "C" {
 }
 
 #include "console/backend.h"
-#include "console/console.h"
+#include "common/stand_ins.h"
 #include "console/null_backend.h"
 #include "console/text.h"
 #include "console/vt_renderer.h"

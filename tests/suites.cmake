@@ -3,25 +3,30 @@
 # runs in one process: far fewer processes, which matters most under the
 # sanitizers). Suites in GULU_SKIP_SUITES are left out.
 get_filename_component(binary_name "${GULU_TEST_BINARY}" NAME_WE)
+# Every entry carries the binary's label, the stand-ins for a binary not built
+# or not listed too: a run that leaves the label out leaves them out.
+function(gulu_register name)
+  add_test("${name}" "${GULU_TEST_BINARY}" ${ARGN})
+  set_tests_properties("${name}" PROPERTIES TIMEOUT ${GULU_TEST_TIMEOUT})
+  if(GULU_TEST_LABEL)
+    set_tests_properties("${name}" PROPERTIES LABELS "${GULU_TEST_LABEL}")
+  endif()
+  if(GULU_TEST_SERIAL)
+    set_tests_properties("${name}" PROPERTIES RUN_SERIAL TRUE)
+  endif()
+endfunction()
+
 if(NOT EXISTS "${GULU_TEST_BINARY}")
-  add_test(${binary_name}_not_built "${GULU_TEST_BINARY}")
+  gulu_register(${binary_name}_not_built)
   return()
 endif()
 execute_process(COMMAND "${GULU_TEST_BINARY}" --gtest_list_tests
   OUTPUT_VARIABLE listing ERROR_VARIABLE listing_errors RESULT_VARIABLE listed TIMEOUT 120)
 if(NOT listed EQUAL 0)
   # Registered so the failure shows in the run instead of silently testing nothing.
-  add_test(${binary_name}_list "${GULU_TEST_BINARY}" --gtest_list_tests)
+  gulu_register(${binary_name}_list --gtest_list_tests)
   return()
 endif()
-
-function(gulu_register name filter)
-  add_test("${name}" "${GULU_TEST_BINARY}" "--gtest_filter=${filter}")
-  set_tests_properties("${name}" PROPERTIES TIMEOUT ${GULU_TEST_TIMEOUT})
-  if(GULU_TEST_LABEL)
-    set_tests_properties("${name}" PROPERTIES LABELS "${GULU_TEST_LABEL}")
-  endif()
-endfunction()
 
 string(REPLACE "\n" ";" lines "${listing}")
 set(skipped -1)
@@ -31,9 +36,9 @@ foreach(line IN LISTS lines)
     set(suite "${CMAKE_MATCH_1}")
     list(FIND GULU_SKIP_SUITES "${suite}" skipped)  # (ctest reads this without policies: no IN_LIST)
     if(skipped EQUAL -1 AND GULU_TEST_PER_SUITE)
-      gulu_register("${suite}" "${suite}.*")
+      gulu_register("${suite}" "--gtest_filter=${suite}.*")
     endif()
   elseif(line MATCHES "^  ([^ ]+)" AND skipped EQUAL -1 AND NOT GULU_TEST_PER_SUITE)
-    gulu_register("${suite}.${CMAKE_MATCH_1}" "${suite}.${CMAKE_MATCH_1}")
+    gulu_register("${suite}.${CMAKE_MATCH_1}" "--gtest_filter=${suite}.${CMAKE_MATCH_1}")
   endif()
 endforeach()

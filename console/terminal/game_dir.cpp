@@ -1,4 +1,4 @@
-// GameDir on POSIX: fixed by the build, never asked from the player or the
+// The game folder on POSIX: fixed by the build, never asked from the player or the
 // environment. An installed binary finds the folder installed beside it, and a
 // binary run from the build tree uses the build tree's copy.
 #include "game_dir.h"
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "console/console.h"
+#include "console/run_game.h"
 
 #ifndef GULU_GAME_DIR
 #define GULU_GAME_DIR "."
@@ -28,7 +28,7 @@ std::string installed_game_dir(const std::string& binary_path) {
     return text;
 }
 
-const std::string& GameDir() {
+const std::string& game_folder() {
     static const std::string dir = [] {
         std::error_code error;
         const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);

@@ -30,7 +30,7 @@ int run_game(int (*game)()) {
         std::fputs("gulu: 咕噜闯关记需要在终端中运行 / this game needs a terminal\n", stderr);
         return 1;
     }
-    install_backend(&backend, backend.columns(), backend.rows());
+    install_backend(&backend, backend.columns(), backend.rows(), game_folder());
     // A window too small is asked to make room first (the terminal gets
     // half a second to carry it out); the player is told only if it does not.
     if ((backend.columns() < needed_columns || backend.rows() < needed_rows) &&

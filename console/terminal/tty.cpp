@@ -92,16 +92,11 @@ std::int64_t reply_deadline() {
     return (replies_answered ? newest_query_ms : oldest_owed_query_ms) + reply_patience_ms;
 }
 
-// Reads and drops input up to the device-attributes replies still owed
-// (asking for one more first when key reports may be in flight), or until the
-// deadline: a reply that comes after the game is gone would be typed into
+// Reads and drops input up to the device-attributes replies still owed, or
+// until the deadline: a reply that comes after the game is gone would be typed into
 // the shell, one that comes during a typed answer into the answer. True when
 // none is owed any more. Async-signal-safe.
-bool drop_input_up_to_device_reply(bool fence) {
-    if (fence) {
-        write_all(screen_fd, "\x1b[c", 3);
-        add_owed_replies(1);
-    }
+bool drop_input_up_to_device_reply() {
     enum { none, escape, csi, reply } state = none;
     for (std::int64_t left; replies_owed > 0 && (left = reply_deadline() - monotonic_ms()) > 0;) {
         if (!wait_readable(keys_fd, static_cast<int>(left))) continue;
@@ -125,8 +120,21 @@ bool drop_input_up_to_device_reply(bool fence) {
 void give_back_now() {
     if (!taken) return;
     taken = 0;
-    write_all(screen_fd, leave_bytes.data, leave_bytes.size);
-    if (drain_on_leave || replies_owed > 0) drop_input_up_to_device_reply(drain_on_leave);
+    // When key reports may be in flight, a device-attributes query fences
+    // them off. It goes out in the same write as the leave bytes: a terminal
+    // cannot show the shell's screen before it has the query, so what is typed
+    // once that screen shows comes after the reply and stays for the shell.
+    static constexpr char fence[] = "\x1b[c";
+    char bytes[sizeof leave_bytes.data + sizeof fence];
+    std::memcpy(bytes, leave_bytes.data, leave_bytes.size);
+    std::size_t size = leave_bytes.size;
+    if (drain_on_leave) {
+        std::memcpy(bytes + size, fence, sizeof fence - 1);
+        size += sizeof fence - 1;
+        add_owed_replies(1);
+    }
+    write_all(screen_fd, bytes, size);
+    if (replies_owed > 0) drop_input_up_to_device_reply();
     tcsetattr(keys_fd, TCSANOW, &saved_modes);
 }
 
@@ -353,7 +361,7 @@ void tty_query_sent() { add_owed_replies(1); }
 void tty_reply_received() { add_owed_replies(-1); }
 
 bool tty_drop_input_up_to_replies() {
-    return replies_owed > 0 && replies_answered && drop_input_up_to_device_reply(false);
+    return replies_owed > 0 && replies_answered && drop_input_up_to_device_reply();
 }
 
 void tty_remove_replies(std::string* line) {

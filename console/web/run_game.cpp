@@ -8,7 +8,7 @@ namespace gulu {
 
 int run_game(int (*game)()) {
     web::WebBackend backend;
-    install_backend(&backend, backend.columns(), backend.rows());
+    install_backend(&backend, backend.columns(), backend.rows(), game_folder());
     backend.flush();
     const int status = game();
     backend.flush();

@@ -19,7 +19,7 @@ int run_game(int (*game)()) {
         print_message(stderr, "gulu: 咕噜闯关记需要在控制台中运行 / this game needs a console\n");
         return 1;
     }
-    install_backend(&backend, backend.columns(), backend.rows());
+    install_backend(&backend, backend.columns(), backend.rows(), game_folder());
     ask_for_room(backend);
     const int status = game();
     install_backend(nullptr, backend.columns(), backend.rows());

@@ -6,7 +6,7 @@
 #include <functional>
 #include <span>
 
-#include "console/console.h"
+#include "common/stand_ins.h"
 
 namespace gulu {
 

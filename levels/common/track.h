@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
+#include "common/stand_ins.h"
 
 namespace gulu::track {
 

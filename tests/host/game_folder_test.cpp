@@ -25,6 +25,7 @@
 #include "console/terminal/desktop_dir.h"
 #include "console/terminal/game_dir.h"
 #include "console/launch_names.h"
+#include "console/run_game.h"
 
 extern char** environ;
 
@@ -122,16 +123,16 @@ Outcome run(const std::vector<std::string>& argv, const std::vector<std::string>
 // ---- the launched files ----
 
 TEST(GameFolder, EveryLaunchedFileIsThereAndTheScriptsRun) {
-    ASSERT_EQ(GameDir(), game_dir) << "a binary in the build tree uses the build tree's folder";
+    ASSERT_EQ(game_folder(), game_dir) << "a binary in the build tree uses the build tree's folder";
     const std::string launched[] = {"/window-code/remain.vbs", "/window-code/boss1.bat", "/window-code/boss2.bat"};
     for (const std::string& name : launched) {
-        const std::string file = platform_file(GameDir() + name);
-        EXPECT_NE(file, GameDir() + name) << name << " needs a file type this platform runs";
+        const std::string file = platform_file(game_folder() + name);
+        EXPECT_NE(file, game_folder() + name) << name << " needs a file type this platform runs";
         EXPECT_TRUE(executable(file)) << file << " is missing or not executable by everyone";
         EXPECT_EQ(read_file(file).rfind("#!/bin/sh\n", 0), 0u) << file << " is not a POSIX sh script";
     }
-    const std::string page = platform_file(GameDir() + "/https.html");
-    EXPECT_EQ(page, GameDir() + "/https.html");
+    const std::string page = platform_file(game_folder() + "/https.html");
+    EXPECT_EQ(page, game_folder() + "/https.html");
     EXPECT_TRUE(fs::is_regular_file(page));
 }
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "console/console.h"
+#include "common/stand_ins.h"
 #include "console/terminal/terminal_backend.h"
 #include "levels/common/track.h"
 

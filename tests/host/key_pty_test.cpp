@@ -17,7 +17,7 @@
 #include <mutex>
 #include <thread>
 
-#include "console/console.h"
+#include "common/stand_ins.h"
 #include "console/terminal/terminal_backend.h"
 
 namespace gulu::term {

@@ -2,7 +2,7 @@
 // loop and the page's backend, one frame every 10 ms. Each frame shows the
 // player's cell and its own number; D moves right. Built by web.cmake (gulu_hold_probe), played by the browser
 // test through the real page.
-#include "console/console.h"
+#include "common/stand_ins.h"
 #include "console/run_game.h"
 #include "levels/common/track.h"
 

@@ -1,6 +1,6 @@
 #include "frame_driver.h"
 
-#include "console/console.h"
+#include "common/stand_ins.h"
 
 namespace gulu::test_driver {
 
