@@ -18,8 +18,10 @@ DEB_PKGS    := $(PLAY_PKGS) dpkg-dev
 WIN_PKGS    := cmake make mingw-w64 g++-mingw-w64-x86-64-posix zip wine wine64 libgtest-dev python3 locales \
                xvfb xdotool x11-utils imagemagick fonts-wqy-microhei
 WEB_PKGS    := cmake make emscripten chromium fonts-noto-cjk
+# The benchmarks: the test build, and ncurses for their reference program.
+BENCH_PKGS  := $(PLAY_PKGS) libncurses-dev libgtest-dev libvterm-dev pkg-config
 # Everything `make test` needs, installed in one go.
-TEST_PKGS   := $(DEB_PKGS) ccache libgtest-dev libvterm-dev pkg-config python3 chromium \
+TEST_PKGS   := $(DEB_PKGS) ccache libgtest-dev libvterm-dev libncurses-dev pkg-config python3 chromium \
                lintian devscripts appstream desktop-file-utils groff man-db \
                xvfb xterm xdotool x11-xserver-utils kitty tmux clang-14 libclang-rt-14-dev \
                $(WIN_PKGS) $(WEB_PKGS)
@@ -30,8 +32,8 @@ WIN_NAME    := gulu-$(VERSION)-windows-x86_64
 WIN_CMAKE   := cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
 WEB_NODE    := console/web/node_modules/.package-lock.json
 
-.PHONY: play test check test-native test-package test-sanitize fuzz fuzz-smoke deb windows test-windows web test-web lighthouse \
-        deps-play deps-test deps-deb deps-windows deps-web clean
+.PHONY: play test check bench test-native test-package test-sanitize fuzz fuzz-smoke deb windows test-windows web test-web lighthouse \
+        deps-play deps-test deps-bench deps-deb deps-windows deps-web clean
 
 play: deps-play
 	cmake -S . -B $(BUILD) -DBUILD_TESTING=OFF
@@ -55,6 +57,13 @@ check:
 	cmake --build $(BUILD) -j $(JOBS) --target gulu_tests; \
 	cd $(BUILD) && ctest -j $(JOBS) -LE 'host|window|bench' --output-on-failure; \
 	echo "make check: $$(( $$(date +%s) - start )) s"
+
+# The benchmarks alone, measured longer: the game beside its references.
+bench: deps-bench
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON
+	cmake --build $(BUILD) -j $(JOBS) --target side_by_side terminal_frame screen_output answer_line
+	cd $(BUILD) && ctest --verbose -L bench -E side_by_side | grep -v '^[0-9]*: \[\(RUN\|       OK\) '
+	./$(BUILD)/bench/side_by_side --long
 
 # The figures (hold lengths in real windows, benchmarks) are printed: those run verbose.
 test-native:
@@ -126,6 +135,9 @@ deps-play:
 
 deps-test:
 	@./tools/install-packages $(TEST_PKGS)
+
+deps-bench:
+	@./tools/install-packages $(BENCH_PKGS)
 
 deps-deb:
 	@./tools/install-packages $(DEB_PKGS)
