@@ -182,6 +182,9 @@ HANDLE GetStdHandle(DWORD which) { return which == STD_OUTPUT_HANDLE ? stdout_ha
 
 BOOL SetConsoleTextAttribute(HANDLE handle, WORD attribute) {
     if (handle != stdout_handle) return 0;
+    // The same colour again (a row of coloured cells): the text waiting
+    // shows in it either way.
+    if (attribute == layer().model.attribute()) return 1;
     show_pending();
     layer().model.set_attribute(attribute);
     return 1;
