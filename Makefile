@@ -21,8 +21,10 @@ DEB_PKGS    := $(PLAY_PKGS) dpkg-dev
 WIN_PKGS    := cmake make mingw-w64 g++-mingw-w64-x86-64-posix zip wine wine64 libgtest-dev python3 locales \
                xvfb xdotool x11-utils imagemagick fonts-wqy-microhei
 WEB_PKGS    := cmake make emscripten chromium fonts-noto-cjk firefox-esr webkit2gtk-driver xvfb
+# The benchmarks: the test build, and ncurses for their reference program.
+BENCH_PKGS  := $(PLAY_PKGS) libncurses-dev libgtest-dev libvterm-dev pkg-config
 # Everything `make test` needs, installed in one go.
-TEST_PKGS   := $(DEB_PKGS) ccache libgtest-dev libvterm-dev pkg-config python3 chromium \
+TEST_PKGS   := $(DEB_PKGS) ccache libgtest-dev libvterm-dev libncurses-dev pkg-config python3 chromium \
                lintian devscripts appstream desktop-file-utils groff man-db \
                xvfb xterm xdotool x11-xserver-utils kitty tmux clang-14 libclang-rt-14-dev \
                clang-format clang-tidy \
@@ -35,8 +37,8 @@ WIN_CMAKE   := cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64
 WEB_NODE    := console/web/node_modules/.package-lock.json
 WEB_TEST_NODE := tests/web/node_modules/.package-lock.json
 
-.PHONY: play test check lint format test-stress test-native test-package test-sanitize fuzz fuzz-smoke deb windows test-windows web test-web lighthouse \
-        deps-play deps-test deps-deb deps-windows deps-web clean
+.PHONY: play test check lint format test-stress bench test-native test-package test-sanitize fuzz fuzz-smoke deb windows test-windows web test-web lighthouse \
+        deps-play deps-test deps-bench deps-deb deps-windows deps-web clean
 
 play: deps-play
 	cmake -S . -B $(BUILD) -DBUILD_TESTING=OFF
@@ -77,6 +79,13 @@ test-stress:
 	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	./tests/stress.sh $(BUILD) $(STRESS_RUNS)
+
+# The benchmarks alone, measured longer: the game beside its references.
+bench: deps-bench
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON
+	cmake --build $(BUILD) -j $(JOBS) --target side_by_side terminal_frame screen_output answer_line
+	cd $(BUILD) && ctest --verbose -L bench -E side_by_side | grep -v '^[0-9]*: \[\(RUN\|       OK\) '
+	./$(BUILD)/bench/side_by_side --long
 
 # The figures (hold lengths in real windows, benchmarks) are printed: those run verbose.
 test-native:
@@ -154,6 +163,9 @@ deps-play:
 
 deps-test:
 	@./tools/install-packages $(TEST_PKGS)
+
+deps-bench:
+	@./tools/install-packages $(BENCH_PKGS)
 
 deps-deb:
 	@./tools/install-packages $(DEB_PKGS)

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
-#include <set>
+#include <bitset>
 #include <streambuf>
 #include <utility>
 
@@ -25,7 +25,7 @@ struct Layer {
     OutputRecord* record = nullptr;
     ScreenModel model;
     std::string pending;        // bytes written to `out` not yet shown
-    std::set<int> polled_since_sleep;
+    std::bitset<256> polled_since_sleep;  // by key code; other codes share slot 0
     std::string input_line;     // the rest of the last typed line
     std::size_t input_pos = 0;
     bool input_ended = false;
@@ -45,47 +45,49 @@ HANDLE const stdout_handle = &handle_tag;
 void show_pending() {
     Layer& l = layer();
     std::string& bytes = l.pending;
+    if (bytes.empty()) return;
+    OutputRecord* const record = l.record;
     std::size_t pos = 0;
-    std::string run;
-    auto send_run = [&] {
-        if (!run.empty() && l.record) l.record->text(run, l.model.attribute());
-        run.clear();
+    std::size_t run = 0;  // where the text not yet told to the record starts
+    // The record hears of the text [run, end); the next run starts at `next`.
+    auto send_run = [&](std::size_t end, std::size_t next) {
+        if (record && end > run) record->text(std::string_view(bytes).substr(run, end - run), l.model.attribute());
+        run = next;
     };
-    auto line_end = [&] {
-        send_run();
+    auto line_end = [&](std::size_t end, std::size_t next) {
+        send_run(end, next);
         l.model.new_line();
-        if (l.record) l.record->line_end();
+        if (record) record->line_end();
     };
     while (pos < bytes.size()) {
         const auto lead = static_cast<unsigned char>(bytes[pos]);
         const std::size_t need = utf8_length(lead);
         if (lead >= 0xC0 && pos + need > bytes.size()) break;  // rest of it comes later
+        const std::size_t start = pos;
         std::size_t n = 0;
         const char32_t c = utf8_decode(bytes, pos, &n);
-        const std::string glyph = bytes.substr(pos, n);
         pos += n;
         if (c == '\n') {
-            line_end();
+            line_end(start, pos);
             continue;
         }
         if (c == '\r') {
-            send_run();
+            send_run(start, pos);
             l.model.move_cursor(0, l.model.cursor_y());
-            if (l.record) l.record->cursor(0, l.model.cursor_y());
+            if (record) record->cursor(0, l.model.cursor_y());
             continue;
         }
         const int width = console_columns(c);
-        if (!l.model.fits(width)) line_end();
-        run += glyph;
+        if (!l.model.fits(width)) line_end(start, start);
         l.model.put(c, width);
         // The console moves on to the next line as soon as the last column is written.
         if (l.model.cursor_x() == 0) {
-            send_run();
-            if (l.record) l.record->line_end();
+            send_run(pos, pos);
+            if (record) record->line_end();
         }
     }
+    send_run(pos, pos);
     bytes.erase(0, pos);
-    send_run();
 }
 
 class LayerStreambuf : public std::streambuf {
@@ -164,7 +166,7 @@ Backend* install_backend(Backend* backend, int columns, int rows, std::string ga
     l.backend = backend ? backend : &l.null_backend;
     l.model = ScreenModel(columns, rows);
     l.pending.clear();
-    l.polled_since_sleep.clear();
+    l.polled_since_sleep.reset();
     l.input_line.clear();
     l.input_pos = 0;
     l.input_ended = false;
@@ -187,6 +189,9 @@ HANDLE stand_ins::GetStdHandle(DWORD which) { return which == STD_OUTPUT_HANDLE 
 
 BOOL stand_ins::SetConsoleTextAttribute(HANDLE handle, WORD attribute) {
     if (handle != stdout_handle) return 0;
+    // The same colour again (a row of coloured cells): the text waiting
+    // shows in it either way.
+    if (attribute == layer().model.attribute()) return 1;
     show_pending();
     layer().model.set_attribute(attribute);
     return 1;
@@ -225,7 +230,7 @@ BOOL stand_ins::GetConsoleScreenBufferInfo(HANDLE handle, CONSOLE_SCREEN_BUFFER_
 
 void stand_ins::Sleep(DWORD ms) {
     Backend& b = act();
-    layer().polled_since_sleep.clear();
+    layer().polled_since_sleep.reset();
     b.sleep(ms);
 }
 
@@ -233,7 +238,9 @@ SHORT stand_ins::GetAsyncKeyState(int vk) {
     Backend& b = act();
     // A key polled again with no sleep in between is a busy wait: give it a
     // moment instead of spinning.
-    if (!layer().polled_since_sleep.insert(vk).second) b.idle_poll();
+    const std::size_t slot = vk > 0 && vk < 256 ? static_cast<std::size_t>(vk) : 0;
+    if (layer().polled_since_sleep.test(slot)) b.idle_poll();
+    layer().polled_since_sleep.set(slot);
     return b.key_held(vk) ? static_cast<SHORT>(0x8000) : 0;
 }
 

@@ -37,20 +37,18 @@ void KeyState::on_event(const KeyEvent& event, std::int64_t now) {
 bool KeyState::held(int vk, std::int64_t now) {
     if (vk <= 0 || vk >= static_cast<int>(keys_.size())) return false;
     Key& k = keys_[static_cast<std::size_t>(vk)];
-    if (k.answered && now - k.answered_at < busy_frame) return k.answer;
+    if (k.answered_in == frame_ && now - k.answered_at < busy_frame) return k.answer;
     const bool recent_press = k.unseen_press && now - k.pressed_at <= unseen_press_life;
     bool down = exact_ ? k.down : now < k.hold_until;
     if (!exact_ && view_) down = view_->down(vk, now).value_or(down);
     k.answer = recent_press || down;
     k.unseen_press = false;
-    k.answered = true;
+    k.answered_in = frame_;
     k.answered_at = now;
     return k.answer;
 }
 
-void KeyState::new_frame() {
-    for (Key& k : keys_) k.answered = false;
-}
+void KeyState::new_frame() { ++frame_; }
 
 void KeyState::release_all() {
     for (Key& k : keys_) k = Key{};

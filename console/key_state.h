@@ -92,11 +92,12 @@ private:
         std::int64_t pressed_at = never;
         std::int64_t last_event = never;
         std::int64_t hold_until = never;  // legacy mode
-        bool answered = false;
+        std::int64_t answered_in = -1;  // the frame of the last answer
         bool answer = false;
         std::int64_t answered_at = never;
     };
     std::array<Key, 256> keys_{};
+    std::int64_t frame_ = 0;  // frames begun: a new one forgets every answer at once
     bool exact_ = false;
     const char* exact_source_ = "kitty";
     KeyboardView* view_ = nullptr;

@@ -9,7 +9,8 @@ ScreenModel::ScreenModel(int columns, int rows)
     : columns_(std::clamp(columns, 1, max_columns)), rows_(std::clamp(rows, 1, max_rows)),
       cells_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_)),
       used_(static_cast<std::size_t>(rows_), 0),
-      changed_(static_cast<std::size_t>(rows_), Span{0, columns_}) {}
+      changed_(static_cast<std::size_t>(rows_), Span{0, columns_}),
+      changed_rows_{0, rows_} {}
 
 void ScreenModel::move_cursor(int x, int y) {
     x_ = std::clamp(x, 0, columns_ - 1);
@@ -19,11 +20,16 @@ void ScreenModel::move_cursor(int x, int y) {
 void ScreenModel::touch(int y, int from, int to) {
     int& used = used_[static_cast<std::size_t>(y)];
     used = std::max(used, to);
+    used_rows_ = std::max(used_rows_, y + 1);
     mark(y, from, to);
 }
 
 void ScreenModel::mark(int y, int from, int to) {
-    Span& span = changed_[static_cast<std::size_t>(y)];
+    extend(changed_[static_cast<std::size_t>(y)], from, to);
+    extend(changed_rows_, y, y + 1);
+}
+
+void ScreenModel::extend(Span& span, int from, int to) {
     if (span.empty())
         span = {from, to};
     else
@@ -79,14 +85,15 @@ void ScreenModel::clear() {
         blank_attribute_ = attribute_;
         for (int y = 0; y < rows_; ++y) blank_row(y, columns_);
     } else {
-        for (int y = 0; y < rows_; ++y) blank_row(y, used(y));
+        for (int y = 0; y < used_rows_; ++y) blank_row(y, used(y));
     }
+    used_rows_ = 0;
     x_ = y_ = 0;
 }
 
 void ScreenModel::resize(int columns, int rows) {
+    if (std::clamp(columns, 1, max_columns) == columns_ && std::clamp(rows, 1, max_rows) == rows_) return;
     ScreenModel fresh(columns, rows);
-    if (fresh.columns_ == columns_ && fresh.rows_ == rows_) return;
     fresh.attribute_ = attribute_;
     fresh.blank_attribute_ = blank_attribute_;
     fresh.caret_visible_ = caret_visible_;
@@ -100,6 +107,9 @@ void ScreenModel::recolour(std::uint16_t attribute) {
     for (int y = 0; y < rows_; ++y) mark(y, 0, columns_);
 }
 
-void ScreenModel::forget_changes() { std::fill(changed_.begin(), changed_.end(), Span{}); }
+void ScreenModel::forget_changes() {
+    std::fill(changed_.begin() + changed_rows_.from, changed_.begin() + changed_rows_.to, Span{});
+    changed_rows_ = {};
+}
 
 }  // namespace gulu

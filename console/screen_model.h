@@ -50,9 +50,11 @@ public:
     void recolour(std::uint16_t attribute);  // every cell, and the current attribute
 
     // Every cell of row y from used(y) on is a blank in blank_attribute(), so
-    // a clear in that attribute only has to touch the used part of each row.
+    // a clear in that attribute only has to touch the used part of each row;
+    // every row from used_rows() on is all blank.
     std::uint16_t blank_attribute() const { return blank_attribute_; }
     int used(int y) const { return used_[static_cast<std::size_t>(y)]; }
+    int used_rows() const { return used_rows_; }
 
     // The columns [from, to) of each row that changed since forget_changes().
     struct Span {
@@ -61,6 +63,9 @@ public:
         bool empty() const { return from >= to; }
     };
     Span changed(int y) const { return changed_[static_cast<std::size_t>(y)]; }
+    // The rows [from, to) that hold changes: a frame that drew what was
+    // there costs what it drew, whatever the window's size.
+    Span changed_rows() const { return changed_rows_; }
     void forget_changes();
 
 private:
@@ -70,6 +75,7 @@ private:
     Cell& at(int x, int y) { return cells_[index(x, y)]; }
     void touch(int y, int from, int to);  // written: changed and used
     void mark(int y, int from, int to);   // changed only
+    static void extend(Span& span, int from, int to);
     void blank_row(int y, int to);  // [0, to) of the row in the blank attribute
     void scroll_up();
 
@@ -82,7 +88,9 @@ private:
     bool caret_visible_ = true;
     std::vector<Cell> cells_;
     std::vector<int> used_;
+    int used_rows_ = 0;
     std::vector<Span> changed_;
+    Span changed_rows_;
 };
 
 }  // namespace gulu

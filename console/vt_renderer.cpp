@@ -87,7 +87,8 @@ std::string VtRenderer::render(ScreenModel& model) {
             every_row = true;
         }
     }
-    for (int y = 0; y < rows_; ++y) {
+    const ScreenModel::Span rows = every_row ? ScreenModel::Span{0, rows_} : model.changed_rows();
+    for (int y = rows.from; y < rows.to; ++y) {
         const ScreenModel::Span span = every_row ? ScreenModel::Span{0, columns_} : model.changed(y);
         if (!span.empty()) draw_row(model, y, span.from, span.to);
     }
@@ -119,7 +120,8 @@ void VtRenderer::forget_terminal(const ScreenModel& model) {
 int VtRenderer::cells_to_draw(const ScreenModel& model, bool all) const {
     if (all) return columns_ * rows_;
     int n = 0;
-    for (int y = 0; y < rows_; ++y) {
+    const ScreenModel::Span rows = model.changed_rows();
+    for (int y = rows.from; y < rows.to; ++y) {
         const ScreenModel::Span span = model.changed(y);
         for (int x = span.from; x < span.to; ++x) n += model.cell(x, y) == sent(x, y) ? 0 : 1;
     }
@@ -129,7 +131,7 @@ int VtRenderer::cells_to_draw(const ScreenModel& model, bool all) const {
 int VtRenderer::cells_not_blank(const ScreenModel& model) const {
     const Cell blank{U' ', model.blank_attribute()};
     int n = 0;
-    for (int y = 0; y < rows_; ++y)
+    for (int y = 0; y < model.used_rows(); ++y)
         for (int x = 0; x < model.used(y); ++x) n += model.cell(x, y) == blank ? 0 : 1;
     return n;
 }

@@ -42,16 +42,17 @@ std::string convert(void* handle, std::string_view in) {
 
 }  // namespace
 
+// The charset is the character type's alone: no other category is loaded.
 std::string locale_charset() {
-    const char* previous = std::setlocale(LC_ALL, nullptr);
+    const char* previous = std::setlocale(LC_CTYPE, nullptr);
     const std::string saved = previous ? previous : "C";
     std::string name;
-    if (std::setlocale(LC_ALL, "")) {
+    if (std::setlocale(LC_CTYPE, "")) {
         const std::string codeset = nl_langinfo(CODESET);
         if (codeset == "GBK" || codeset == "GB18030") name = codeset;
     }
     // The game itself runs in the "C" locale: only the terminal's charset matters.
-    std::setlocale(LC_ALL, saved.c_str());
+    std::setlocale(LC_CTYPE, saved.c_str());
     return name;
 }
 

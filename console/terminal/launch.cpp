@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <vector>
 
 #include "console/launch_names.h"
@@ -110,6 +112,8 @@ void launch_detached(const std::string& game_path) {
 }
 
 void reap_children() {
+    // Nothing launched, nothing to collect: no signal mask to change.
+    if (std::none_of(std::begin(children), std::end(children), [](pid_t pid) { return pid > 0; })) return;
     sigset_t child, previous;
     sigemptyset(&child);
     sigaddset(&child, SIGCHLD);

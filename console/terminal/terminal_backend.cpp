@@ -74,8 +74,13 @@ void TerminalBackend::read_window_size() {
     }
 }
 
+// A frame asks for the size; the terminal is asked only after it changed.
 bool TerminalBackend::window_size(int* columns, int* rows) {
-    read_window_size();
+    const int changes = tty_window_changes();
+    if (changes != window_changes_seen_) {
+        window_changes_seen_ = changes;
+        read_window_size();
+    }
     *columns = columns_;
     *rows = rows_;
     return true;
@@ -328,6 +333,7 @@ std::vector<KeyEvent> TerminalBackend::pump(int timeout_ms) {
     }
     adopt({d.kitty_flags.has_value(), d.win32_input});
     const std::int64_t now = now_ms();
+    last_pump_ms_ = now;
     std::vector<KeyEvent> events;
     for (const KeyEvent& e : d.keys) {
         if (e.action == KeyAction::release) {
@@ -395,7 +401,6 @@ void TerminalBackend::sleep(std::uint32_t ms) {
 void TerminalBackend::idle_poll() {
     flush();
     pump(++idle_polls_ < long_busy_wait ? 1 : 10);
-    just_pumped_ = true;
 }
 
 std::int64_t TerminalBackend::now_ms() { return steady_ms(epoch_); }
@@ -405,8 +410,9 @@ std::int64_t TerminalBackend::epoch_seconds() { return static_cast<std::int64_t>
 // ---- input ----
 
 bool TerminalBackend::key_held(int vk) {
-    // Right after the busy wait's pump there is nothing new to read.
-    if (!std::exchange(just_pumped_, false)) pump(0);
+    // The keys a frame polls share one read of the terminal: nothing new
+    // can be told apart within the same millisecond.
+    if (now_ms() != last_pump_ms_) pump(0);
     const bool held = keys_.held(vk, now_ms());
     if (debug_logging()) note_key_source();
     return held;

@@ -111,7 +111,8 @@ private:
     int rows_ = 24;
     LineReader answers_;    // typed lines read past the current one
     bool answers_ended_ = false;
-    bool just_pumped_ = false;
+    std::int64_t last_pump_ms_ = -1;  // when the terminal was last read
+    int window_changes_seen_ = -1;  // tty_window_changes() at the last size asked
     bool repainted_ = false;  // the window was drawn anew (after Ctrl+Z or a resize)
     int idle_polls_ = 0;  // since the last Sleep
     long writes_ = 0;

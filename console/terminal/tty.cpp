@@ -27,6 +27,7 @@ termios current_modes;
 volatile sig_atomic_t taken = 0;
 volatile sig_atomic_t resumed = 0;
 volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t window_changes = 0;
 volatile sig_atomic_t drain_on_leave = 0;
 // Device-attributes replies the terminal still owes us (a query answered late).
 volatile sig_atomic_t replies_owed = 0;
@@ -200,7 +201,10 @@ void on_continue(int) {
     errno = saved_errno;
 }
 
-void on_resize(int) { resized = 1; }
+void on_resize(int) {
+    resized = 1;
+    window_changes = window_changes + 1;
+}
 
 void give_back_at_exit() { give_back_now(); }
 
@@ -395,5 +399,7 @@ bool tty_take_resized() {
     resized = 0;
     return true;
 }
+
+int tty_window_changes() { return window_changes; }
 
 }  // namespace gulu::term

@@ -62,6 +62,9 @@ void tty_remove_replies(std::string* line);
 bool tty_take_resumed();
 // True once after the window changed size.
 bool tty_take_resized();
+// How often the window has changed size (SIGWINCH): its size needs asking
+// only when this moved on.
+int tty_window_changes();
 
 // write() until done or a real error (waits while the descriptor is
 // non-blocking and full). Async-signal-safe.
