@@ -115,6 +115,7 @@ test-web: web
 	node console/web/test/browser.js dist/web $(WEB_BUILD)/screenshots $(WEB_BUILD)/hold-probe
 	node console/web/test/offline.js dist/web
 	node console/web/test/backdrop.js dist/web $(WEB_BUILD)/screenshots
+	node console/web/test/page_faults.js dist/web
 	node console/web/test/lighthouse.js dist/web $(WEB_BUILD)/lighthouse.json
 
 # Only the phone figures (Lighthouse), on the browser build as it is.
