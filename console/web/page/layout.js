@@ -94,6 +94,7 @@
 
   if (touch) {
     body.classList.add('touch');
+    document.documentElement.classList.add('touch');
     $('pad').hidden = false;
     $('pad-toggle').setAttribute('aria-pressed', 'true');
     $('corner').hidden = false;
