@@ -27,7 +27,7 @@
   // Row y as the game's runs (attribute, wide, length): each wide character in
   // a box of exactly two cells, whatever width the font gives it; a colour
   // fills the whole height of its cells.
-  function drawRow(y, text, runs) {
+  function showRow(y, text, runs) {
     const parts = [];
     for (let i = 0, at = 0; i < runs.length; i += 3) {
       const attribute = runs[i];
@@ -55,12 +55,32 @@
     }
     rowElements[y].replaceChildren(...parts);
   }
-  let caretAt = { x: 0, y: 0 };
-  function caret(x, y, shown) {
-    caretAt = { x, y };
-    caretMark.hidden = !shown;
-    caretMark.style.transform = 'translate(' + x * cell.width + 'px,' + y * cell.height + 'px)';
+  // What the game hands over is shown at the next frame, as a screen does: a
+  // frame's rows go together, and a prompt shows once the game is waiting
+  // for its answer.
+  const pendingRows = new Map();
+  let caretAt = { x: 0, y: 0, shown: false };
+  let frameAsked = false;
+  function showFrame() {
+    frameAsked = false;
+    for (const [y, [text, runs]] of pendingRows) showRow(y, text, runs);
+    pendingRows.clear();
+    caretMark.hidden = !caretAt.shown;
+    caretMark.style.transform = 'translate(' + caretAt.x * cell.width + 'px,' + caretAt.y * cell.height + 'px)';
     $('typing').style.transform = caretMark.style.transform;
+  }
+  function askFrame() {
+    if (frameAsked) return;
+    frameAsked = true;
+    requestAnimationFrame(showFrame);
+  }
+  function drawRow(y, text, runs) {
+    pendingRows.set(y, [text, runs.slice()]);
+    askFrame();
+  }
+  function caret(x, y, shown) {
+    caretAt = { x, y, shown };
+    askFrame();
   }
 
   // The window's size on the page, in CSS pixels.
@@ -195,6 +215,7 @@
   function openAnswer(number) {
     field.value = '';
     field.inputMode = number ? 'numeric' : 'text';
+    if (frameAsked) showFrame();  // the prompt shows with its field
     answer.hidden = false;
     LAYOUT.keepHeight(true);
     field.focus();

@@ -201,7 +201,7 @@ async function firstVisit(origin, server) {
   const total = [...counts.values()].reduce((a, b) => a + b, 0);
   const twice = [...counts].filter(([, n]) => n > 1);
   console.log(`first visit: ${total} requests for ${counts.size} files`);
-  assert.deepStrictEqual(twice, [], 'a file fetched more than once on the first visit');
+  assert.deepStrictEqual(twice, [], `fetched more than once on the first visit: ${JSON.stringify(twice)}`);
   const files = fs.readdirSync(dist).filter((f) => f !== 'gulu.wasm.js');
   assert.deepStrictEqual([...counts.keys()].map((p) => p.slice(1)).sort(), files.sort(), 'every file of the folder, once');
 }
