@@ -34,7 +34,6 @@ VERSION     := $(shell sed -n 's/^project.gulu VERSION \([0-9.]*\).*/\1/p' CMake
 DEB         := dist/gulu_$(VERSION)-1_$(shell dpkg --print-architecture 2>/dev/null || echo amd64).deb
 WIN_NAME    := gulu-$(VERSION)-windows-x86_64
 WIN_CMAKE   := cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
-WEB_NODE    := console/web/node_modules/.package-lock.json
 WEB_TEST_NODE := tests/web/node_modules/.package-lock.json
 
 .PHONY: play test check lint format test-stress bench test-native test-package test-sanitize fuzz fuzz-smoke deb windows test-windows web test-web lighthouse \
@@ -131,15 +130,12 @@ test-windows: deps-windows
 	cmake --build $(WIN_BUILD) -j $(JOBS)
 	cd $(WIN_BUILD) && ctest --output-on-failure
 
-# The browser build in dist/web/ (Emscripten; the page's packages from npm).
-web: deps-web $(WEB_NODE)
+# The browser build in dist/web/ (Emscripten; the page ships no npm package).
+web: deps-web
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release \
 		-DGULU_WERROR=$(WERROR)
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
 	node console/web/assemble.js $(WEB_BUILD) dist/web
-
-$(WEB_NODE): console/web/package-lock.json
-	cd console/web && npm ci --ignore-scripts --no-audit --no-fund
 
 # The browser tests' own packages (drivers, Lighthouse): never shipped with the page.
 $(WEB_TEST_NODE): tests/web/package-lock.json
@@ -151,6 +147,7 @@ test-web: web $(WEB_TEST_NODE)
 	node tests/web/browser.js dist/web $(WEB_BUILD)/screenshots $(WEB_BUILD)/hold-probe
 	node tests/web/every_engine.js dist/web $(WEB_BUILD)/hold-probe
 	node tests/web/offline.js dist/web
+	node tests/web/page_faults.js dist/web
 	node tests/web/backdrop.js dist/web $(WEB_BUILD)/screenshots
 	node tests/web/lighthouse.js dist/web $(WEB_BUILD)/lighthouse.json
 

@@ -5,16 +5,17 @@
 
 #include "console/console.h"
 #include "console/text.h"
+#include "console/vt_renderer.h"
 
 namespace gulu {
 
 namespace {
 
-constexpr std::string_view frame_colour = "\x1b[0;30;47m";    // black on grey
-constexpr std::string_view caption_colour = "\x1b[0;97;44m";  // white on blue
-constexpr std::string_view info_colour = "\x1b[0;97;44m";
-constexpr std::string_view error_colour = "\x1b[0;97;41m";    // white on red
-constexpr std::string_view button_colour = "\x1b[0;97;44m";
+constexpr std::uint16_t frame_colour = 0x70;    // black on grey
+constexpr std::uint16_t caption_colour = 0x1F;  // white on blue
+constexpr std::uint16_t info_colour = 0x1F;
+constexpr std::uint16_t error_colour = 0x4F;    // white on red
+constexpr std::uint16_t button_colour = 0x1F;
 constexpr std::string_view button = "[ 确定 ]";
 constexpr int icon_width = 5;  // " i " or " X " and two blanks
 constexpr int padding = 2;
@@ -51,12 +52,10 @@ std::vector<std::string> wrap(std::string_view text, int width) {
 
 std::string blanks(int n) { return std::string(static_cast<std::size_t>(std::max(n, 0)), ' '); }
 
-std::string at(int x, int y) { return "\x1b[" + std::to_string(y + 1) + ';' + std::to_string(x + 1) + 'H'; }
-
 }  // namespace
 
-std::string message_box_bytes(std::string_view text, std::string_view caption, unsigned type,
-                              int columns, int rows) {
+std::vector<BoxRun> message_box_runs(std::string_view text, std::string_view caption, unsigned type,
+                                     int columns, int rows) {
     const bool has_icon = (type & 0xF0) == MB_ICONINFORMATION || (type & 0xF0) == MB_ICONERROR;
     const int icon = has_icon ? icon_width : 0;
     const int widest_text = std::max(columns - 2 - 2 * padding - icon, 8);
@@ -72,43 +71,64 @@ std::string message_box_bytes(std::string_view text, std::string_view caption, u
     const int left = std::max((columns - inner - 2) / 2, 0);
     const int top = std::max((rows - height) / 2, 0);
 
-    std::string out = "\x1b[?25l";
+    std::vector<BoxRun> runs;
     int y = top;
+    int x = left;
+    auto put = [&](std::uint16_t colour, std::string run) {
+        const int width = width_of(run);
+        runs.push_back({x, y, colour, std::move(run)});
+        x += width;
+    };
     auto border = [&] {
-        out += at(left, y++);
-        out += frame_colour;
-        out += '+' + std::string(static_cast<std::size_t>(inner), '-') + '+';
+        x = left;
+        put(frame_colour, '+' + std::string(static_cast<std::size_t>(inner), '-') + '+');
+        ++y;
     };
-    auto row = [&](std::string_view colour, const std::string& content, int content_width) {
-        out += at(left, y++);
-        out += frame_colour;
-        out += '|';
-        out += colour;
-        out += content + blanks(inner - content_width);
-        out += frame_colour;
-        out += '|';
+    // A row of the box: its content (runs written by `content`) padded to the inner width.
+    auto row = [&](auto content) {
+        x = left;
+        put(frame_colour, "|");
+        content();
+        put(frame_colour, blanks(left + 1 + inner - x));
+        put(frame_colour, "|");
+        ++y;
     };
     border();
-    row(caption_colour, std::string(1, ' ').append(caption), 1 + width_of(caption));
+    row([&] { put(caption_colour, std::string(1, ' ').append(caption).append(blanks(inner - 1 - width_of(caption)))); });
     border();
-    row(frame_colour, "", 0);
+    row([] {});
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string content = blanks(padding);
-        if (has_icon && i == 0) {
-            content += std::string((type & 0xF0) == MB_ICONERROR ? error_colour : info_colour);
-            content += (type & 0xF0) == MB_ICONERROR ? " X " : " i ";
-            content += std::string(frame_colour) + "  ";
-        } else {
-            content += blanks(icon);
-        }
-        content += lines[i];
-        row(frame_colour, content, padding + icon + width_of(lines[i]));
+        row([&] {
+            put(frame_colour, blanks(padding));
+            if (has_icon && i == 0) {
+                const bool error = (type & 0xF0) == MB_ICONERROR;
+                put(error ? error_colour : info_colour, error ? " X " : " i ");
+                put(frame_colour, "  ");
+            } else {
+                put(frame_colour, blanks(icon));
+            }
+            put(frame_colour, lines[i]);
+        });
     }
-    row(frame_colour, "", 0);
-    const int button_left = (inner - width_of(button)) / 2;
-    row(frame_colour, blanks(button_left) + std::string(button_colour) + std::string(button) + std::string(frame_colour),
-        button_left + width_of(button));
+    row([] {});
+    row([&] {
+        put(frame_colour, blanks((inner - width_of(button)) / 2));
+        put(button_colour, std::string(button));
+    });
     border();
+    // Empty runs say nothing.
+    std::erase_if(runs, [](const BoxRun& r) { return r.text.empty(); });
+    return runs;
+}
+
+std::string message_box_bytes(std::string_view text, std::string_view caption, unsigned type,
+                              int columns, int rows) {
+    std::string out = "\x1b[?25l";
+    for (const BoxRun& r : message_box_runs(text, caption, type, columns, rows)) {
+        out += "\x1b[" + std::to_string(r.y + 1) + ';' + std::to_string(r.x + 1) + 'H';
+        out += sgr_for(r.attribute);
+        out += r.text;
+    }
     return out + "\x1b[0m";
 }
 

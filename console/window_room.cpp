@@ -32,13 +32,17 @@ void write_what_fits(const std::vector<std::string>& lines) {
 
 }  // namespace
 
+std::string window_too_small(std::string_view now, std::string_view needed) {
+    return "窗口太小:游戏需要 " + std::string(needed) + " 的窗口,现在是 " + std::string(now) + "。";
+}
+
 void ask_for_room(WindowRoom& window) {
     if (window.columns() >= needed_columns && window.rows() >= needed_rows) return;
     for (;;) {
         cls();  // laid out for the window as it is now
         const std::string now = std::to_string(window.columns()) + "x" + std::to_string(window.rows());
         const std::string needed = std::to_string(needed_columns) + "x" + std::to_string(needed_rows);
-        write_what_fits({"窗口太小:游戏需要 " + needed + " 的窗口,现在是 " + now + "。", "请放大窗口,或按回车键继续。",
+        write_what_fits({window_too_small(now, needed), "请放大窗口,或按回车键继续。",
                          "The window is " + now + "; the game needs " + needed + ".",
                          "Make it bigger, or press Enter to go on."});
         if (window.wait_for_room(needed_columns, needed_rows) != WindowRoom::Wait::resized) break;

@@ -2,6 +2,9 @@
 // screen when the window is smaller: the same on every console.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace gulu {
 
 // The game's widest screen line is 83 columns, and the console moves to the
@@ -20,6 +23,9 @@ public:
     // Until the window is at least columns x rows, changes size, or Enter is pressed.
     virtual Wait wait_for_room(int columns, int rows) = 0;
 };
+
+// The notice's first line: the window is `now` ("80x24"), the game needs `needed`.
+std::string window_too_small(std::string_view now, std::string_view needed);
 
 // On the installed backend, in a window smaller than needed: the player is
 // told (again at each new size) until the window is big enough or Enter is

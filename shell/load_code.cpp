@@ -13,9 +13,17 @@ namespace {
 
 const char* const save_file = "userdata.tmp";
 
-// A field as one character: 'a' plus the value, kept within "!".."~" so the
-// code can always be typed back.
-char field(std::int64_t value) { return static_cast<char>(std::clamp<std::int64_t>('a' + value, '!', '~')); }
+// The code's format: seven fields, each one character within "!".."~" (so the
+// code can always be typed back), the fourth "t" or "f".
+constexpr std::size_t code_length = 7;
+constexpr char lowest_field = '!';
+constexpr char highest_field = '~';
+constexpr std::size_t earned_position = 3;
+
+// A field as one character: 'a' plus the value, kept within the field range.
+char field(std::int64_t value) {
+    return static_cast<char>(std::clamp<std::int64_t>('a' + value, lowest_field, highest_field));
+}
 
 // A character as a field: its code read as a signed byte, minus 'a'.
 std::int32_t value_of(char c) { return static_cast<signed char>(c) - 'a'; }
@@ -33,12 +41,19 @@ std::string load_code() {
             field(pop[1].owned), field(pop[2].owned), field(pop[3].owned)};
 }
 
+bool is_saved_code(std::string_view code) {
+    if (code.size() != code_length) return false;
+    for (const char c : code)
+        if (c < lowest_field || c > highest_field) return false;
+    return code[earned_position] == 't' || code[earned_position] == 'f';
+}
+
 void apply_load_code(std::string_view code) {
     const std::size_t n = code.size();
     if (n > 0) coin = value_of(code[0]) * 100;
     if (n > 1) chengjiu1 = value_of(code[1]);
     if (n > 2) chengjiu2 = value_of(code[2]);
-    if (n > 3 && code[3] == 't') chengjiu3 = 1;
+    if (n > earned_position && code[earned_position] == 't') chengjiu3 = 1;
     if (n > 4) pop[1].owned = value_of(code[4]);
     if (n > 5) pop[2].owned = value_of(code[5]);
     if (n > 6) pop[3].owned = value_of(code[6]);
@@ -61,3 +76,6 @@ void SAVE() {
 }
 
 }  // namespace gulu
+
+// The browser's page checks an uploaded save with this (its build exports it).
+extern "C" int gulu_is_saved_code(const char* code) { return gulu::is_saved_code(code) ? 1 : 0; }

@@ -21,6 +21,8 @@ std::string load_code();
 // Sets the saved part of the state from a typed code: only its first seven
 // characters count, and a shorter code leaves the fields past its end alone.
 void apply_load_code(std::string_view code);
+// Whether `code` is one the save can write: what a save file holds.
+bool is_saved_code(std::string_view code);
 // Writes the load code into userdata.tmp; if that fails, shows the code instead.
 void SAVE();
 // SAVE in two steps, for the exit entry: the write (false when it failed), and

@@ -86,12 +86,23 @@ TEST_F(LoadCodeTest, TheSaveWritesSevenTypeableCharacters) {
         set(c.state);
         SAVE();
         EXPECT_EQ(saved(), c.code) << "state " << c.state;
+        EXPECT_TRUE(is_saved_code(saved())) << c.code;
         reset_state();
         apply_load_code(saved());
         EXPECT_EQ(coin, c.coin_back) << "state " << c.state;
     }
     EXPECT_EQ(vc.now(), 0);
     EXPECT_EQ(vc.transcript(), "");
+}
+
+// What an uploaded save is checked with: only what the save can write passes.
+TEST_F(LoadCodeTest, OnlyCodesTheSaveCanWriteAreSaves) {
+    for (const char* code : {"aaafaaa", "lbatbba", "!!!t!!!", "~~~f~~~", "\\aataaa"})
+        EXPECT_TRUE(is_saved_code(code)) << code;
+    const std::string others[] = {"",        "x",       "aaafaa",  "aaafaaaa",          "zzzzzzz",
+                                  "ABCDEFG", "1234567", "{\"a\":1}", std::string(64, 'a'), "aaa aaa",
+                                  "aaafaa\x7f", "aaafaa\x80", "aaafaa\n", "aaaTaaa"};
+    for (const std::string& code : others) EXPECT_FALSE(is_saved_code(code)) << code;
 }
 
 TEST_F(LoadCodeTest, TheSaveReplacesAnOlderFileWhole) {

@@ -1,9 +1,10 @@
 #!/usr/bin/env node
 // Puts the browser build together in one folder that any static file server
-// (or the folder opened directly) can serve: the page, the terminal from
-// node_modules, the compiled game and the official page with its link here;
-// the manifest, the icons and the service worker that install the page and
-// keep it for play with no network.
+// (or the folder opened directly) can serve: the page (its style sheet and
+// its layout script inline, so the first paint waits for nothing else), the
+// compiled game and the official page with its link here; the manifest, the
+// icons and the service worker that install the page and keep it for play
+// with no network.
 // Usage: node assemble.js BUILD_DIR OUT_DIR
 'use strict';
 const crypto = require('crypto');
@@ -30,14 +31,22 @@ function officialPage() {
   return page.slice(0, end) + PLAY_LINK + page.slice(end);
 }
 
+// index.html with its style sheet and layout script inline.
+function indexPage() {
+  const read = (name) => fs.readFileSync(path.join(here, 'page', name), 'utf8');
+  const inline = (html, tag, name, element) => {
+    if (!html.includes(tag)) throw new Error(`page/index.html: no ${tag}`);
+    return html.replace(tag, () => `<${element}>\n${read(name)}</${element}>`);
+  };
+  let html = read('index.html');
+  html = inline(html, '<link rel="stylesheet" href="style.css">', 'style.css', 'style');
+  html = inline(html, '<script src="layout.js"></script>', 'layout.js', 'script');
+  return html;
+}
+
 const files = [
-  [path.join(here, 'page', 'index.html'), 'index.html'],
-  [path.join(here, 'page', 'style.css'), 'style.css'],
   [path.join(here, 'page', 'page.js'), 'page.js'],
   [path.join(here, 'page', 'input.js'), 'input.js'],
-  [path.join(here, 'node_modules', '@xterm', 'xterm', 'lib', 'xterm.js'), 'xterm.js'],
-  [path.join(here, 'node_modules', '@xterm', 'xterm', 'css', 'xterm.css'), 'xterm.css'],
-  [path.join(here, 'node_modules', '@xterm', 'xterm', 'LICENSE'), 'xterm-LICENSE.txt'],
   [path.join(here, '..', '..', 'LICENSE'), 'LICENSE.txt'],
   [path.join(here, '..', '..', 'dist', 'third-party', 'browser.txt'), 'THIRD-PARTY.txt'],
   [path.join(buildDir, 'gulu.js'), 'gulu.js'],
@@ -56,19 +65,21 @@ function folderWasm() {
   return `window.guluWasmBase64 = '${base64}';\n`;
 }
 
-// The service worker with the files it keeps and their hash in front.
+// The service worker with the files it keeps, each with its SHA-256, and
+// their hash in front.
 function serviceWorker(kept) {
-  const hash = crypto.createHash('sha256');
-  for (const name of kept) hash.update(name).update('\0').update(fs.readFileSync(path.join(outDir, name)));
-  const version = hash.digest('hex').slice(0, 16);
+  const sha256 = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
+  const files = Object.fromEntries(kept.map((name) => [name, sha256(fs.readFileSync(path.join(outDir, name)))]));
+  const version = sha256(JSON.stringify(files)).slice(0, 16);
   const worker = fs.readFileSync(path.join(here, 'service_worker.js'), 'utf8');
-  return `const VERSION = '${version}';\nconst FILES = ${JSON.stringify(kept)};\n${worker}`;
+  return `const VERSION = '${version}';\nconst FILES = ${JSON.stringify(files, null, 1)};\n${worker}`;
 }
 
 fs.rmSync(outDir, { recursive: true, force: true });
 fs.mkdirSync(outDir, { recursive: true });
 for (const [from, to] of files) fs.copyFileSync(from, path.join(outDir, to));
 fs.writeFileSync(path.join(outDir, 'https.html'), officialPage());
+fs.writeFileSync(path.join(outDir, 'index.html'), indexPage());
 const kept = fs.readdirSync(outDir).sort();
 fs.writeFileSync(path.join(outDir, 'gulu.wasm.js'), folderWasm());
 fs.writeFileSync(path.join(outDir, 'sw.js'), serviceWorker(kept));

@@ -23,9 +23,9 @@ set(GULU_WEB_NEVER_WAITS "${CMAKE_SOURCE_DIR}/console/web/never_waits.txt")
 set(GULU_WEB_LINK_OPTIONS
   -Os -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_REMOVE=@${GULU_WEB_NEVER_WAITS}"
   -sMODULARIZE -sEXPORT_NAME=createGulu -sENVIRONMENT=web -sINVOKE_RUN=0
-  -sALLOW_MEMORY_GROWTH "--pre-js=${GULU_WEB_PRE_JS}"
-  "-sEXPORTED_FUNCTIONS=_main,_malloc,_free" "-sEXPORTED_RUNTIME_METHODS=callMain")
-target_link_options(gulu_web PRIVATE ${GULU_WEB_LINK_OPTIONS})
+  -sALLOW_MEMORY_GROWTH "--pre-js=${GULU_WEB_PRE_JS}" "-sEXPORTED_RUNTIME_METHODS=callMain,allocateUTF8,UTF8ToString")
+# The page checks an uploaded save with the game's own rule.
+target_link_options(gulu_web PRIVATE ${GULU_WEB_LINK_OPTIONS} "-sEXPORTED_FUNCTIONS=_main,_malloc,_free,_gulu_is_saved_code")
 set_property(TARGET gulu_web APPEND PROPERTY LINK_DEPENDS "${GULU_WEB_PRE_JS}" "${GULU_WEB_NEVER_WAITS}")
 
 # The browser tests' hold probe: a track long enough to measure a hold, played
@@ -33,6 +33,6 @@ set_property(TARGET gulu_web APPEND PROPERTY LINK_DEPENDS "${GULU_WEB_PRE_JS}" "
 add_executable(gulu_hold_probe EXCLUDE_FROM_ALL tests/web/hold_probe.cpp "${GULU_ROOT}/levels/common/track.cpp"
   ${GULU_WEB_SOURCES})
 target_link_libraries(gulu_hold_probe PRIVATE gulu_core)
-target_link_options(gulu_hold_probe PRIVATE ${GULU_WEB_LINK_OPTIONS})
+target_link_options(gulu_hold_probe PRIVATE ${GULU_WEB_LINK_OPTIONS} "-sEXPORTED_FUNCTIONS=_main,_malloc,_free")
 set_target_properties(gulu_hold_probe PROPERTIES OUTPUT_NAME gulu SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/hold-probe")

@@ -6,12 +6,10 @@
 #include <ctime>
 
 #include "console/message_box.h"
+#include "console/text.h"
+#include "console/window_room.h"
 
 // The page side of each call lives in Module.page (page/page.js).
-
-EM_JS(void, gulu_page_write, (const char* bytes, int length), {
-    Module.page.write(HEAPU8.slice(bytes, bytes + length));
-});
 
 EM_JS(int, gulu_page_columns, (), { return Module.page.columns; });
 EM_JS(int, gulu_page_rows, (), { return Module.page.rows; });
@@ -58,8 +56,6 @@ int WebBackend::rows() const { return gulu_page_rows(); }
 void WebBackend::ended(int status) { gulu_page_ended(status); }
 
 void WebBackend::flush() {
-    const std::string bytes = writer_.render(screen_model());
-    if (!bytes.empty()) gulu_page_write(bytes.data(), static_cast<int>(bytes.size()));
     // The page around the window takes the colour of the window's blanks, so
     // a "color XY" flash fills the whole screen as it would the console.
     const int backdrop = (screen_model().blank_attribute() >> 4) & 0xF;
@@ -67,11 +63,7 @@ void WebBackend::flush() {
         backdrop_ = backdrop;
         gulu_page_backdrop(backdrop);
     }
-}
-
-void WebBackend::repaint() {
-    writer_.invalidate();
-    flush();
+    grid_.draw(screen_model());
 }
 
 // ---- time ----
@@ -110,15 +102,21 @@ void WebBackend::key_event(int vk, bool down, bool repeat) {
 
 bool WebBackend::typed(std::string_view utf8) {
     if (!editor_) return false;
-    const std::string echo = editor_->feed(utf8);
-    if (!echo.empty()) gulu_page_write(echo.data(), static_cast<int>(echo.size()));
-    return editor_->done();
+    editor_->feed(utf8);
+    if (editor_->done()) return true;
+    // The line so far where the cursor stands, as the layer will put it once read.
+    ScreenModel echoed = screen_model();
+    const std::string shown = shown_as_typed(editor_->line());
+    for (std::size_t pos = 0, n = 0; pos < shown.size(); pos += n) {
+        const char32_t c = utf8_decode(shown, pos, &n);
+        echoed.put(c, console_columns(c));
+    }
+    grid_.draw(echoed);
+    return false;
 }
 
 std::optional<std::string> WebBackend::read_line() {
-    // The flush leaves the cursor and the colour in force where the model has
-    // them, so the echo lands where the game expects it. Keys pressed before
-    // the prompt are no answer, and keys typed into it are no presses.
+    // Keys pressed before the prompt are no answer, and keys typed into it are no presses.
     flush();
     keys_.release_all();
     editor_.emplace();
@@ -126,7 +124,6 @@ std::optional<std::string> WebBackend::read_line() {
     std::string line = editor_->line();
     editor_.reset();
     keys_.release_all();
-    writer_.invalidate();  // the line was echoed outside the model
     return line;
 }
 
@@ -140,12 +137,24 @@ void WebBackend::wait_any_key() {
 
 void WebBackend::message_box(std::string_view text, std::string_view caption, unsigned type) {
     flush();
-    writer_.append_raw(message_box_bytes(text, caption, type, screen_model().columns(), screen_model().rows()));
-    flush();
-    writer_.invalidate();  // the box is over the window until it closes
+    ScreenModel boxed = screen_model();
+    boxed.set_caret(false);
+    for (const BoxRun& run : message_box_runs(text, caption, type, boxed.columns(), boxed.rows())) {
+        boxed.move_cursor(run.x, run.y);
+        boxed.set_attribute(run.attribute);
+        for (std::size_t pos = 0, n = 0; pos < run.text.size(); pos += n) {
+            const char32_t c = utf8_decode(run.text, pos, &n);
+            const int width = terminal_columns(c);
+            // The window's last cell would scroll it: a box never does.
+            const bool last = boxed.cursor_y() + 1 == boxed.rows() && boxed.cursor_x() + width >= boxed.columns();
+            if (!boxed.fits(width) || last) break;
+            boxed.put(c, width);
+        }
+    }
+    grid_.draw(boxed);  // over the window until it closes
     keys_.release_all();
     gulu_page_wait_close();
-    repaint();
+    flush();
 }
 
 void WebBackend::move_pointer(int x, int y) { gulu_page_pointer(x, y); }
@@ -169,6 +178,14 @@ EMSCRIPTEN_KEEPALIVE void gulu_release_keys() {
 
 // The page has had text typed (Module.page.typedText); 1 once the answer
 // being read is complete.
+// The window-size notice's words for a screen of `now` CSS pixels ("568x320")
+// where the page needs `needed`.
+EMSCRIPTEN_KEEPALIVE const char* gulu_window_notice(const char* now, const char* needed) {
+    static std::string words;
+    words = gulu::window_too_small(now, needed);
+    return words.c_str();
+}
+
 EMSCRIPTEN_KEEPALIVE int gulu_type() {
     char* text = gulu_page_typed_text();
     const bool done = gulu::web::running && gulu::web::running->typed(text);

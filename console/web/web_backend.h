@@ -1,7 +1,7 @@
-// The backend of the browser build: the page's terminal (xterm.js) gets the
-// same VT bytes the terminal backend writes; the page hands every key press
-// and release (keyboard or touch) to the layer's key rule, so holds are exact;
-// typed answers are edited here, as the terminal has no line discipline; the
+// The backend of the browser build: the page draws the screen model's cells
+// (page_grid.h); the page hands every key press and release (keyboard or
+// touch) to the layer's key rule, so holds are exact; typed answers are edited
+// here and drawn over the window as the console would echo them; the
 // blocking waits yield to the page through Asyncify.
 #pragma once
 
@@ -11,7 +11,7 @@
 #include "console/backend.h"
 #include "console/line_editor.h"
 #include "console/key_state.h"
-#include "console/vt_renderer.h"
+#include "console/web/page_grid.h"
 
 namespace gulu {
 
@@ -42,7 +42,7 @@ public:
     void move_pointer(int x, int y) override;
     void launch(const std::string& path) override;
 
-    // What changed on the screen goes to the page's terminal.
+    // What changed on the screen goes to the page's grid.
     void flush();
 
     // From the page: a key went down (`repeat`: again, by auto-repeat) or up.
@@ -53,9 +53,7 @@ public:
     bool typed(std::string_view utf8);
 
 private:
-    void repaint();
-
-    VtRenderer writer_;  // the page's terminal has bce; its theme holds the console colours
+    PageGrid grid_;
     KeyState keys_;
     std::optional<LineEditor> editor_;  // while an answer is read
     int backdrop_ = 0;   // the console colour behind the window that the page shows

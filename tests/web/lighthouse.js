@@ -1,8 +1,9 @@
 #!/usr/bin/env node
 // How fast the built page is on a phone, measured and printed (never judged
-// here: the figures depend on the machine's load). One Lighthouse run with its
-// default mobile preset on Debian's Chromium, then the time until the game's
-// first text, on the same throttled phone (slow 4G, CPU 4x slower).
+// here: the figures depend on the machine's load). Three Lighthouse runs with
+// its default mobile preset on Debian's Chromium, and their median, then the
+// time until the game's first text, on the same throttled phone (slow 4G, CPU
+// 4x slower).
 // Usage: node lighthouse.js DIST_DIR [REPORT.json]
 'use strict';
 const fs = require('fs');
@@ -76,34 +77,50 @@ async function firstGameText(url, profile) {
   }
 }
 
+const RUNS = 3;
+
+// One run's scores and times, on one line each.
+function report(lhr, name) {
+  const scores = Object.values(lhr.categories).map((c) => `${c.title} ${Math.round(c.score * 100)}`);
+  // Lighthouse slows this machine's CPU down 4 times to play a phone: on a
+  // busy machine (a low benchmark index) the figures come out worse.
+  console.log(`Lighthouse ${lhr.lighthouseVersion} ${name}, mobile preset, ${lhr.environment.hostUserAgent.match(/Chrome\/\S+/)}, ` +
+    `this machine's benchmark index ${lhr.environment.benchmarkIndex}:`);
+  console.log(`  ${scores.join(', ')}`);
+  const a = lhr.audits;
+  console.log(`  first contentful paint ${seconds(a['first-contentful-paint'].numericValue)}, ` +
+    `largest contentful paint ${seconds(a['largest-contentful-paint'].numericValue)}, ` +
+    `total blocking time ${seconds(a['total-blocking-time'].numericValue)}, ` +
+    `speed index ${seconds(a['speed-index'].numericValue)}, ` +
+    `layout shift ${a['cumulative-layout-shift'].numericValue.toFixed(3)}, ` +
+    `main-thread work ${seconds(a['mainthread-work-breakdown'].numericValue)}`);
+}
+
 async function main() {
   const server = await serve(dist);
   const origin = `http://127.0.0.1:${server.address().port}`;
   const url = `${origin}/index.html`;
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'gulu-lighthouse-'));
   try {
-    fs.mkdirSync(path.join(profile, 'lighthouse'));
-    const lhr = await runLighthouse(url, path.join(profile, 'lighthouse'));
-    if (reportFile) fs.writeFileSync(reportFile, JSON.stringify(lhr, null, 1));
-    if (lhr.runtimeError) throw new Error(`Lighthouse: ${lhr.runtimeError.message}`);
-    const scores = Object.values(lhr.categories).map((c) => `${c.title} ${Math.round(c.score * 100)}`);
-    // Lighthouse slows this machine's CPU down 4 times to play a phone: on a
-    // busy machine (a low benchmark index) the figures come out worse.
-    console.log(`Lighthouse ${lhr.lighthouseVersion}, mobile preset, ${lhr.environment.hostUserAgent.match(/Chrome\/\S+/)}, ` +
-      `this machine's benchmark index ${lhr.environment.benchmarkIndex}:`);
-    console.log(`  ${scores.join(', ')}`);
-    const a = lhr.audits;
-    console.log(`  first contentful paint ${seconds(a['first-contentful-paint'].numericValue)}, ` +
-      `largest contentful paint ${seconds(a['largest-contentful-paint'].numericValue)}, ` +
-      `total blocking time ${seconds(a['total-blocking-time'].numericValue)}, ` +
-      `speed index ${seconds(a['speed-index'].numericValue)}, ` +
-      `layout shift ${a['cumulative-layout-shift'].numericValue.toFixed(3)}, ` +
-      `main-thread work ${seconds(a['mainthread-work-breakdown'].numericValue)}`);
+    const runs = [];
+    for (let i = 0; i < RUNS; ++i) {
+      const dir = path.join(profile, `lighthouse-${i}`);
+      fs.mkdirSync(dir);
+      const lhr = await runLighthouse(url, dir);
+      if (lhr.runtimeError) throw new Error(`Lighthouse: ${lhr.runtimeError.message}`);
+      runs.push(lhr);
+      report(lhr, `run ${i + 1}`);
+    }
+    // The run with the median performance score stands for all three.
+    const median = [...runs].sort((a, b) => a.categories.performance.score - b.categories.performance.score)[1];
+    if (reportFile) fs.writeFileSync(reportFile, JSON.stringify(median, null, 1));
+    report(median, 'median');
+    const a = median.audits;
     const requests = a['network-requests'].details.items.map((r) => r.url);
     console.log(`  transferred ${kb(a['total-byte-weight'].numericValue)} ` +
-      `(the first visit's files gzipped: ${kb(firstVisitBytes(requests, origin))})`);
+      `(the first visit's files gzipped: ${kb(firstVisitBytes(requests, origin))}), ${requests.length} requests`);
     const failed = Object.values(a).filter((x) => x.score !== null && x.score < 1 &&
-      ['best-practices', 'accessibility'].some((c) => lhr.categories[c].auditRefs.some((r) => r.id === x.id && r.weight > 0)));
+      ['best-practices', 'accessibility', 'seo'].some((c) => median.categories[c].auditRefs.some((r) => r.id === x.id && r.weight > 0)));
     for (const x of failed) console.log(`  not passed: ${x.id}: ${x.title}`);
 
     const first = await firstGameText(url, path.join(profile, 'phone'));

@@ -6,6 +6,7 @@
 // Usage: node offline.js DIST_DIR
 'use strict';
 const assert = require('assert');
+const crypto = require('crypto');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -68,8 +69,12 @@ async function main() {
     const oldCaches = await cacheNames(page);
     assert.strictEqual(oldCaches.length, 1, `one cache: ${oldCaches}`);
     const worker = path.join(site, 'sw.js');
-    fs.writeFileSync(worker, fs.readFileSync(worker, 'utf8').replace(/^const VERSION = '(\w+)'/, "const VERSION = '$1new'"));
-    fs.appendFileSync(path.join(site, 'style.css'), '\n/* a new build */\n');
+    const script = path.join(site, 'page.js');
+    const oldHash = crypto.createHash('sha256').update(fs.readFileSync(script)).digest('hex');
+    fs.appendFileSync(script, '\n/* a new build */\n');
+    const newHash = crypto.createHash('sha256').update(fs.readFileSync(script)).digest('hex');
+    fs.writeFileSync(worker, fs.readFileSync(worker, 'utf8').replace(/^const VERSION = '(\w+)'/, "const VERSION = '$1new'")
+      .replace(oldHash, newHash));
     server = await serve(site, { port });
     await context.setOffline(false);
     await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
@@ -81,7 +86,7 @@ async function main() {
     }
     await page.reload();
     await waitForText(page, '用户协议');
-    const style = await page.evaluate(() => fetch('style.css').then((r) => r.text()));
+    const style = await page.evaluate(() => fetch('page.js').then((r) => r.text()));
     assert.ok(style.includes('a new build'), `the new build's files are served: ${style.slice(-80)} ${await cacheNames(page)}`);
     console.log('a new build replaces the kept files');
 

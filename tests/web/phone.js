@@ -67,8 +67,8 @@ function layoutOf(page) {
       .map((el) => ({ id: el.id, ...rect(el) }));
     const keys = [...document.querySelectorAll('#pad button')].filter(shown).map(rect);
     return {
-      grid: rect(document.querySelector('#screen .xterm-screen')),
-      rows: document.querySelectorAll('#screen .xterm-rows > div').length,
+      grid: rect(document.getElementById('grid')),
+      rows: document.querySelectorAll('#grid .row').length,
       controls, width: window.innerWidth, height: window.innerHeight,
       scrollWidth: document.scrollingElement.scrollWidth, scrollHeight: document.scrollingElement.scrollHeight,
       keyWidth: Math.min(...keys.map((k) => k.width)), keyHeight: Math.min(...keys.map((k) => k.height)),
@@ -243,9 +243,9 @@ async function answerField(page, numeric) {
   await page.waitForSelector('#answer', { state: 'visible' });
   const f = await page.evaluate(() => {
     const field = document.getElementById('answer-field');
-    const term = document.querySelector('#screen .xterm-rows');
-    const cursorRow = [...term.children].findIndex((row) => row.querySelector('.xterm-cursor'));
-    const rows = [...term.children];
+    const rows = [...document.querySelectorAll('#grid .row')];
+    const caret = document.getElementById('caret').getBoundingClientRect();
+    const cursorRow = rows.findIndex((row) => row.getBoundingClientRect().bottom >= caret.bottom - 0.5);
     // The prompt is the last row with text at or above the cursor.
     let prompt = cursorRow >= 0 ? cursorRow : rows.length - 1;
     while (prompt > 0 && !rows[prompt].textContent.trim()) --prompt;

@@ -1,8 +1,8 @@
-// The page around the game: the terminal, the keyboard and the key pad, the
-// typed answers, the message box's keys, the drawn pointer, the launches and
-// the save; on a phone, the layout that fits it. The game calls into `page`
-// (Module.page) from its backend; the page hands keys and typed text to the
-// game through its exported functions.
+// The page around the game: the window's cells, the keyboard and the key pad,
+// the typed answers, the message box's keys, the drawn pointer, the launches
+// and the save; on a phone, the layout that fits it (set up by layout.js). The
+// game calls into `page` (Module.page) from its backend; the page hands keys
+// and typed text to the game through its exported functions.
 (function () {
   'use strict';
 
@@ -10,111 +10,90 @@
   const SAVE_NAME = 'userdata.tmp';
   const DESKTOP = { width: 1920, height: 1080 };  // the desktop the game thinks it has
 
-  // The console's colours (console order mapped to ANSI order).
-  const theme = {
-    background: '#0c0c0c', foreground: '#cccccc', cursor: '#cccccc', cursorAccent: '#0c0c0c',
-    black: '#0c0c0c', red: '#c50f1f', green: '#13a10e', yellow: '#c19c00',
-    blue: '#0037da', magenta: '#881798', cyan: '#3a96dd', white: '#cccccc',
-    brightBlack: '#767676', brightRed: '#e74856', brightGreen: '#16c60c', brightYellow: '#f9f1a5',
-    brightBlue: '#3b78ff', brightMagenta: '#b4009e', brightCyan: '#61d6d6', brightWhite: '#f2f2f2',
-  };
-  const FONT = '"DejaVu Sans Mono", "Noto Sans Mono CJK SC", "WenQuanYi Zen Hei Mono", ' +
-    '"WenQuanYi Micro Hei Mono", "Sarasa Mono SC", Consolas, "Microsoft YaHei", "PingFang SC", ' +
-    '"Noto Sans CJK SC", monospace';
-
   const $ = (id) => document.getElementById(id);
+  const LAYOUT = window.GuluLayout;
+  const { touch, columns, rows, rowElements, cell } = LAYOUT;
 
-  // ---- the window's size ----
-  // A phone (a finger is the main pointer) gets the smallest window the game
-  // fits in, at the largest font its screen allows; elsewhere the console's
-  // 120x30 where it fits, 80x25 on narrow screens.
-  const touch = window.matchMedia('(pointer: coarse)').matches;
-  const wide = window.innerWidth >= 720;
-  const columns = touch ? 84 : wide ? 120 : 80;
-  const rows = touch ? 24 : wide ? 30 : 25;
-
-  function cellRatio() {
-    const probe = document.createElement('span');
-    probe.style.cssText = 'position:absolute;visibility:hidden;white-space:pre;font-size:100px;font-family:' + FONT;
-    probe.textContent = 'M'.repeat(20);
-    document.body.appendChild(probe);
-    const ratio = probe.getBoundingClientRect().width / 20 / 100;
-    probe.remove();
-    return ratio || 0.6;
-  }
-
-  function fontSizeFor(width) {
-    const size = Math.floor(width / (columns * cellRatio()));
-    return Math.max(9, Math.min(size, 20));
-  }
+  // The console's colours by console colour number, for the page around the window.
+  const COLOURS = ['#0c0c0c', '#0037da', '#13a10e', '#3a96dd', '#c50f1f', '#881798', '#c19c00', '#cccccc',
+    '#767676', '#3b78ff', '#16c60c', '#61d6d6', '#e74856', '#b4009e', '#f9f1a5', '#f2f2f2'];
 
   const screenBox = $('screen');
-  const term = new window.Terminal({
-    cols: columns, rows: rows, theme: theme, fontFamily: FONT,
-    fontSize: touch ? 10 : fontSizeFor(screenBox.clientWidth || window.innerWidth),
-    cursorBlink: false, scrollback: 0, convertEol: false, allowProposedApi: false,
-  });
-  term.open(screenBox);
-  // On a phone the terminal never takes the focus: its hidden text area would
-  // open the phone keyboard over the game. Typed answers have their own field.
-  const focusTerm = () => {
-    if (!touch) term.focus();
-  };
-  focusTerm();
-  screenBox.addEventListener('pointerdown', focusTerm);
+  const grid = $('grid');
+  const caretMark = $('caret');
 
-  // ---- the phone layout ----
-  const portrait = window.matchMedia('(orientation: portrait)');
-  let playPortrait = false;
+  // ---- the window's cells ----
+  let backdropColour = 0;  // the console colour behind the window (see backdrop)
+  // Row y as the game's runs (attribute, wide, length): each wide character in
+  // a box of exactly two cells, whatever width the font gives it; a colour
+  // fills the whole height of its cells.
+  function showRow(y, text, runs) {
+    const parts = [];
+    for (let i = 0, at = 0; i < runs.length; i += 3) {
+      const attribute = runs[i];
+      const piece = text.slice(at, at + runs[i + 2]);
+      at += runs[i + 2];
+      // The default colours are the grid's own, unless a backdrop colour is in force.
+      const colour = attribute === 7 && backdropColour === 0 ? '' : 'f' + (attribute & 15) + ' b' + ((attribute >> 4) & 15);
+      if (!runs[i + 1] && !colour) {
+        parts.push(piece);
+        continue;
+      }
+      const span = document.createElement('span');
+      span.className = colour;
+      if (runs[i + 1]) {
+        for (const c of piece) {
+          const box = document.createElement('span');
+          box.className = 'w';
+          box.textContent = c;
+          span.append(box);
+        }
+      } else {
+        span.textContent = piece;
+      }
+      parts.push(span);
+    }
+    rowElements[y].replaceChildren(...parts);
+  }
+  // What the game hands over is shown at the next frame, as a screen does: a
+  // frame's rows go together, and a prompt shows once the game is waiting
+  // for its answer.
+  const pendingRows = new Map();
+  let caretAt = { x: 0, y: 0, shown: false };
+  let frameAsked = false;
+  function showFrame() {
+    frameAsked = false;
+    for (const [y, [text, runs]] of pendingRows) showRow(y, text, runs);
+    pendingRows.clear();
+    caretMark.hidden = !caretAt.shown;
+    caretMark.style.transform = 'translate(' + caretAt.x * cell.width + 'px,' + caretAt.y * cell.height + 'px)';
+    $('typing').style.transform = caretMark.style.transform;
+  }
+  function askFrame() {
+    if (frameAsked) return;
+    frameAsked = true;
+    requestAnimationFrame(showFrame);
+  }
+  function drawRow(y, text, runs) {
+    pendingRows.set(y, [text, runs.slice()]);
+    askFrame();
+  }
+  function caret(x, y, shown) {
+    caretAt = { x, y, shown };
+    askFrame();
+  }
 
   // The window's size on the page, in CSS pixels.
-  const windowBox = () => screenBox.querySelector('.xterm-screen').getBoundingClientRect();
-
-  // The largest font at which the whole window fits the room it has.
-  function fitFont() {
-    const room = document.querySelector('main').getBoundingClientRect();
-    let size = term.options.fontSize;
-    for (let i = 0; i < 6; ++i) {
-      const box = windowBox();
-      const scale = Math.min(room.width / box.width, room.height / box.height);
-      const next = Math.floor(size * scale * 4) / 4;
-      if (next === size || next <= 0) break;
-      size = next;
-      term.options.fontSize = size;
-    }
-    while (size > 4) {
-      const box = windowBox();
-      if (box.width <= room.width + 0.5 && box.height <= room.height + 0.5) break;
-      size -= 0.25;
-      term.options.fontSize = size;
-    }
-  }
-
-  function layout() {
-    const lying = !portrait.matches;
-    document.body.classList.toggle('landscape', lying);
-    document.body.classList.toggle('portrait', !lying);
-    $('turn').hidden = lying || playPortrait;
-    // Key panels of 120 px (keys of a thumb's size) where the window still
-    // gets cells 7 px wide; narrower on smaller screens, down to 104 px.
-    const panel = Math.max(104, Math.min(120, (window.innerWidth - 84 * 7.1) / 2));
-    document.body.style.setProperty('--panel', Math.round(panel) + 'px');
-    fitFont();
-    dockAnswer();
-  }
+  const windowBox = () => grid.getBoundingClientRect();
 
   window.addEventListener('resize', () => {
-    if (touch) {
-      layout();
-      return;
-    }
-    const size = fontSizeFor(screenBox.clientWidth || window.innerWidth);
-    if (size !== term.options.fontSize) term.options.fontSize = size;
+    LAYOUT.layout();
+    dockAnswer();
+    smallScreen();
   });
 
   // Fullscreen, and the phone held on its side while it lasts, where the
   // browser allows either.
-  const canFullscreen = !!document.documentElement.requestFullscreen;
   function fullscreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen().catch(() => {});
@@ -183,7 +162,8 @@
 
   // ---- typed answers ----
   // The game edits the line and echoes it; the page hands it what is typed:
-  // into the terminal on a desktop, into the answer field on a phone.
+  // on a desktop from the typing area under the caret (which takes input
+  // methods and pastes too), on a phone from the answer field.
   let lineDone = null;
 
   function typed(data) {
@@ -197,23 +177,56 @@
     closeAnswer();
     resolve();
   }
-  term.onData(typed);
+
+  const typing = $('typing');
+  let composing = false;
+  function takeTyped() {
+    const text = typing.value;
+    typing.value = '';
+    typed(text);
+  }
+  typing.addEventListener('compositionstart', () => { composing = true; });
+  typing.addEventListener('compositionend', () => {
+    composing = false;
+    takeTyped();
+  });
+  typing.addEventListener('input', () => {
+    if (!composing) takeTyped();
+  });
+  const TYPED_KEYS = { Enter: '\r', Backspace: '\x7f' };
+  typing.addEventListener('keydown', (e) => {
+    if (composing || e.isComposing || !TYPED_KEYS[e.key]) return;
+    e.preventDefault();
+    typed(TYPED_KEYS[e.key]);
+  });
+  // On a phone the typing area never takes the focus: it would open the
+  // phone keyboard over the game. Typed answers have their own field there.
+  const focusTyping = () => {
+    if (!touch) typing.focus({ preventScroll: true });
+  };
+  focusTyping();
+  screenBox.addEventListener('pointerdown', (e) => {
+    e.preventDefault();
+    focusTyping();
+  });
 
   const answer = $('answer');
   const field = $('answer-field');
   function openAnswer(number) {
     field.value = '';
     field.inputMode = number ? 'numeric' : 'text';
+    if (frameAsked) showFrame();  // the prompt shows with its field
     answer.hidden = false;
+    LAYOUT.keepHeight(true);
     field.focus();
-    // Docked once the terminal has drawn what came before the prompt.
-    term.write('', dockAnswer);
+    dockAnswer();
   }
   function closeAnswer() {
     if (answer.hidden) return;
     answer.hidden = true;
     field.blur();
     screenBox.style.transform = '';
+    LAYOUT.keepHeight(false);
   }
   // The field sits at the bottom of what the phone keyboard leaves of the
   // screen; the window moves up just enough that the prompt line (the
@@ -228,7 +241,7 @@
     // Right under the window where the screen has room for it there.
     const top = Math.max(0, Math.min(bottom, box.bottom + height) - height);
     answer.style.top = top + 'px';
-    const promptBottom = box.top + (term.buffer.active.cursorY + 1) * (box.height / rows);
+    const promptBottom = box.top + (caretAt.y + 1) * (box.height / rows);
     const over = promptBottom - top;
     if (over > 0) screenBox.style.transform = 'translateY(' + (-Math.ceil(over)) + 'px)';
   }
@@ -245,7 +258,7 @@
     return nextTurn().then(() => new Promise((resolve) => {
       lineDone = resolve;
       if (touch) openAnswer(number);
-      else term.focus();
+      else focusTyping();
     }));
   }
 
@@ -279,8 +292,9 @@
   };
   const NOTICE_MS = 4000;
 
-  // A notification in the page's corner; `link` (a page of this folder) makes it open that page.
-  function notify(caption, text, link) {
+  // A notification in the page's corner; `link` (a page of this folder) makes
+  // it open that page; one that `stays` goes only when clicked.
+  function notify(caption, text, link, stays) {
     const box = document.createElement(link ? 'a' : 'div');
     box.className = 'notice';
     if (link) {
@@ -295,7 +309,8 @@
     box.append(title, body);
     box.addEventListener('click', () => setTimeout(() => box.remove(), 0));
     $('notices').append(box);
-    setTimeout(() => box.remove(), link ? 3 * NOTICE_MS : NOTICE_MS);
+    if (!stays) setTimeout(() => box.remove(), link ? 3 * NOTICE_MS : NOTICE_MS);
+    return box;
   }
 
   function launch(path) {
@@ -316,6 +331,17 @@
     const steps = PRANKS[name];
     if (!steps) return;
     steps.forEach(([caption, text], i) => setTimeout(() => notify(caption, text), i * NOTICE_MS));
+  }
+
+  // Calls `use` with `text` in the game's memory (the game's own calls run at
+  // once, even while the game waits).
+  function withText(module, text, use) {
+    const bytes = module.allocateUTF8(text);
+    try {
+      return use(bytes);
+    } finally {
+      module._free(bytes);
+    }
   }
 
   // ---- the save ----
@@ -355,27 +381,36 @@
     link.download = SAVE_NAME;
     link.click();
     setTimeout(() => URL.revokeObjectURL(link.href), 0);
-    focusTerm();
+    focusTyping();
   });
   $('load').addEventListener('click', () => $('load-file').click());
+  // A save file as text: UTF-8 with or without its byte-order mark, or
+  // UTF-16 as Notepad saves it; the line end an editor adds does not count.
+  function saveFileText(bytes) {
+    const b = new Uint8Array(bytes);
+    const encoding = b[0] === 0xFF && b[1] === 0xFE ? 'utf-16le' : b[0] === 0xFE && b[1] === 0xFF ? 'utf-16be' : 'utf-8';
+    return new TextDecoder(encoding).decode(b).trim();
+  }
   $('load-file').addEventListener('change', (e) => {
     const file = e.target.files[0];
     e.target.value = '';
     if (!file) return;
+    const notSave = () => notify('读档', '这不是咕噜闯关记的存档文件');
     // A load code is a few characters; anything large is no save of ours.
     if (file.size > 4096) {
-      notify('读档', '这不是咕噜闯关记的存档文件');
+      notSave();
       return;
     }
-    file.text().then((text) => {
-      const code = text.trim();
-      if (!/^[\x21-\x7e]{1,64}$/.test(code)) {
-        notify('读档', '这不是咕噜闯关记的存档文件');
+    // Only what the game's own save writes: the game itself says so.
+    Promise.all([file.arrayBuffer(), gameReady]).then(([bytes, module]) => {
+      const code = saveFileText(bytes);
+      if (!withText(module, code, (text) => module._gulu_is_saved_code(text))) {
+        notSave();
         return;
       }
       save(SAVE_NAME, code);
       notify('读档', '已载入存档,读档码:' + code);
-      focusTerm();
+      focusTyping();
     });
   });
   showSave();
@@ -386,11 +421,11 @@
   function showPad(show) {
     pad.hidden = !show;
     $('pad-toggle').setAttribute('aria-pressed', String(show));
-    if (touch) layout();
+    if (touch) LAYOUT.layout();
   }
   $('pad-toggle').addEventListener('click', () => {
     showPad(pad.hidden);
-    focusTerm();
+    focusTyping();
   });
 
   // While a typed answer is read, a pad key types its character: into the
@@ -490,34 +525,39 @@
     document.body.classList.add('touch');
     // Touches on the window do nothing, and must not stall it either.
     screenBox.addEventListener('touchstart', (e) => e.preventDefault(), { passive: false });
-    $('corner').hidden = false;
-    $('fullscreen').hidden = !canFullscreen;
-    $('corner-fullscreen').hidden = !canFullscreen;
-    $('turn-fullscreen').hidden = !canFullscreen;
-    $('bar-close').hidden = false;
     $('menu').addEventListener('click', () => $('bar').classList.add('open'));
     $('bar-close').addEventListener('click', () => $('bar').classList.remove('open'));
     $('corner-fullscreen').addEventListener('click', fullscreen);
     $('turn-fullscreen').addEventListener('click', fullscreen);
-    $('turn-anyway').addEventListener('click', () => {
-      playPortrait = true;
-      layout();
-    });
-    portrait.addEventListener('change', layout);
+    $('turn-anyway').addEventListener('click', LAYOUT.playPortrait);
+    LAYOUT.portrait.addEventListener('change', LAYOUT.layout);
     $('fullscreen').addEventListener('click', fullscreen);
   }
   showPad(touch);
-  if (touch) layout();
+
+  // ---- a screen too small ----
+  // Below the smallest playable screen the player is told, in the words of the
+  // game's own window-size notice; the game goes on at the small size.
+  let smallNotice = null;
+  function smallScreen() {
+    if (smallNotice) smallNotice.remove();
+    smallNotice = null;
+    if (!game || !LAYOUT.tooSmall()) return;
+    const now = Math.round(Math.max(window.innerWidth, window.innerHeight)) + 'x' +
+      Math.round(Math.min(window.innerWidth, window.innerHeight));
+    const needed = LAYOUT.SMALLEST.width + 'x' + LAYOUT.SMALLEST.height;
+    const words = withText(game, now, (a) => withText(game, needed, (b) => game.UTF8ToString(game._gulu_window_notice(a, b))));
+    smallNotice = notify('屏幕太小', words + '\n字会很小,也照样能玩。点这里关掉。', null, true);
+  }
 
   // ---- the backdrop ----
   // The page behind the window in the colour of the window's blanks (a
   // console colour 0-15), so a flash of the window fills the whole screen;
   // black is the page's own look.
-  const CONSOLE_COLOURS = ['black', 'blue', 'green', 'cyan', 'red', 'magenta', 'yellow', 'white'];
   function backdrop(colour) {
-    const name = CONSOLE_COLOURS[colour & 7];
-    const css = colour === 0 ? '' : theme[colour & 8 ? 'bright' + name[0].toUpperCase() + name.slice(1) : name];
-    const around = [document.documentElement, document.body, term.element, term.element.querySelector('.xterm-viewport')];
+    backdropColour = colour;
+    const css = colour === 0 ? '' : COLOURS[colour & 15];
+    const around = [document.documentElement, document.body, screenBox, grid];
     for (const box of around) box.style.background = css;
   }
 
@@ -526,7 +566,8 @@
   const page = {
     columns: columns,
     rows: rows,
-    write: (bytes) => term.write(bytes),
+    drawRow: drawRow,
+    caret: caret,
     readLine: readLine,
     waitKey: () => waitFor((code) => !MODIFIERS.has(code)),
     waitClose: () => waitFor((code) => MESSAGE_BOX_KEYS.has(code)),
@@ -543,19 +584,13 @@
   // For the page's own tests: whether the game is reading an answer now (keys
   // typed before that are no answer), and what the terminal shows, row by row.
   window.guluAnswering = () => lineDone !== null;
-  window.guluScreen = () => {
-    const buffer = term.buffer.active;
-    const lines = [];
-    for (let y = 0; y < term.rows; ++y) {
-      const line = buffer.getLine(buffer.viewportY + y);
-      lines.push(line ? line.translateToString(true).trimEnd() : '');
-    }
-    return lines.join('\n');
-  };
+  window.guluScreen = () => rowElements.map((row) => row.textContent.trimEnd()).join('\n');
 
   $('again').addEventListener('click', () => window.location.reload());
-  window.createGulu({ page: page }).then((module) => {
+  const gameReady = window.createGulu({ page: page });
+  gameReady.then((module) => {
     game = module;
+    smallScreen();
     module.callMain([]);
   });
 })();
