@@ -32,8 +32,7 @@ int main() {
             if (!first) first = reader.next_line();
             if (first && !second) second = reader.next_line();
         }
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         typist.join();
         close(pipe_fds[0]);
         const bool read_on = second && *second == "42";

@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
         int left = 0;
         for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++left;
         std::printf("%d games saving into one folder, temporary %s: %d saves, %ld failed, %.2f s, %d file(s) left\n",
-                    games, way == TemporaryWay::unnamed_first ? "unnamed first (O_TMPFILE)" : "named at once (portable)",
+                    games,
+                    way == TemporaryWay::unnamed_first ? "unnamed first (O_TMPFILE)" : "named at once (portable)",
                     games * per_game, failed, seconds, left);
     }
     fs::remove_all(folder);

@@ -203,8 +203,7 @@ TrackFigures track_frames(Way way, int columns, int rows, bool hold_d, int frame
     try {
         HideCursor();
         track::run(GetStdHandle(STD_OUTPUT_HANDLE), t, f);
-    } catch (const Stop&) {
-    }
+    } catch (const Stop&) {}
     return {double(backend.bytes - bytes) / frames_wanted, (thread_cpu_us() - cpu) / frames_wanted};
 }
 
@@ -226,8 +225,7 @@ double flash_bytes_per_repaint(Way way, int columns, int rows, TerminalTraits tr
     };
     try {
         case10(GetStdHandle(STD_OUTPUT_HANDLE), 2);
-    } catch (const Stop&) {
-    }
+    } catch (const Stop&) {}
     return repaints ? double(flash_bytes) / repaints : 0;
 }
 
@@ -269,7 +267,8 @@ int main() {
     }
     std::printf("  without back-colour erase (painted):");
     for (auto [columns, rows] : {std::pair{80, 24}, std::pair{300, 90}})
-        std::printf("  %dx%d %8.0f B", columns, rows, flash_bytes_per_repaint(Way::changes, columns, rows, {false, false}));
+        std::printf("  %dx%d %8.0f B", columns, rows,
+                    flash_bytes_per_repaint(Way::changes, columns, rows, {false, false}));
     std::printf("\n");
 
     std::printf("game CPU per idle track frame (goal: 500x150 within 1.5x of 120x30):\n");

@@ -364,8 +364,8 @@ int main(int argc, char** argv) {
                     percent(g), g.cpu / frames / 1000, per_frame(g), g.drawn / window_ms * 1000);
         std::printf("  tick10  %.3f %% of a core, %.2f us CPU and %.2f system calls per frame\n", percent(t),
                     t.cpu / frames / 1000, per_frame(t));
-        std::printf("  gulu / tick10 CPU: x%.2f (windows: median x%.2f, %.2f to %.2f)%s\n", g.cpu / std::max(1.0, t.cpu),
-                    median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+        std::printf("  gulu / tick10 CPU: x%.2f (windows: median x%.2f, %.2f to %.2f)%s\n",
+                    g.cpu / std::max(1.0, t.cpu), median(ratios), *std::min_element(ratios.begin(), ratios.end()),
                     *std::max_element(ratios.begin(), ratios.end()),
                     g.syscalls.works() ? "" : "; system calls not counted: no tracepoint access (run as root)");
 
@@ -402,15 +402,18 @@ int main(int argc, char** argv) {
             }
         }
         const double game = median(game_ms), curses = median(curses_ms);
-        std::printf("start-up, exec to the first full screen, %d runs each interleaved (median, fastest; "
-                    "its CPU time, median):\n",
-                    startup_pairs);
+        std::printf(
+            "start-up, exec to the first full screen, %d runs each interleaved (median, fastest; "
+            "its CPU time, median):\n",
+            startup_pairs);
         std::printf("  gulu             %6.2f ms  %6.2f ms  CPU %5.2f ms   %s\n", game,
-                    *std::min_element(game_ms.begin(), game_ms.end()), median(game_cpu), memory_text(game_memory).c_str());
+                    *std::min_element(game_ms.begin(), game_ms.end()), median(game_cpu),
+                    memory_text(game_memory).c_str());
         std::printf("  ncurses minimal  %6.2f ms  %6.2f ms  CPU %5.2f ms   %s\n", curses,
                     *std::min_element(curses_ms.begin(), curses_ms.end()), median(curses_cpu),
                     memory_text(curses_memory).c_str());
-        std::printf("  gulu / ncurses minimal: x%.2f, CPU x%.2f\n", game / curses, median(game_cpu) / median(curses_cpu));
+        std::printf("  gulu / ncurses minimal: x%.2f, CPU x%.2f\n", game / curses,
+                    median(game_cpu) / median(curses_cpu));
     }
 
     // The main menu idle: 75 ms frames.
@@ -424,11 +427,12 @@ int main(int argc, char** argv) {
         Watched m(menu_game);
         const double ms = measure_window({&m}, menu_window);
         const Memory memory = memory_of(menu_game.pid());
-        std::printf("main menu idle, %lld ms: %.3f %% of a core, %.2f system calls per 75 ms frame (%.0f a second), "
-                    "%.0f B/s drawn\n",
-                    static_cast<long long>(menu_window.count()), m.cpu / (ms * 1e6) * 100,
-                    m.syscalls.works() ? m.calls / (ms / 75) : -1.0, m.syscalls.works() ? m.calls / ms * 1000 : -1.0,
-                    m.drawn / ms * 1000);
+        std::printf(
+            "main menu idle, %lld ms: %.3f %% of a core, %.2f system calls per 75 ms frame (%.0f a second), "
+            "%.0f B/s drawn\n",
+            static_cast<long long>(menu_window.count()), m.cpu / (ms * 1e6) * 100,
+            m.syscalls.works() ? m.calls / (ms / 75) : -1.0, m.syscalls.works() ? m.calls / ms * 1000 : -1.0,
+            m.drawn / ms * 1000);
         std::printf("  memory at the menu: %s\n", memory_text(memory).c_str());
     }
     std::printf("load average after: %s\n", load_average().c_str());

@@ -50,7 +50,8 @@ public:
                 const ssize_t n = read(master_, buffer, sizeof buffer);
                 if (n <= 0) continue;
                 bytes_ += n;
-                tail = tail.substr(tail.size() > 2 ? tail.size() - 2 : 0) + std::string(buffer, static_cast<std::size_t>(n));
+                tail = tail.substr(tail.size() > 2 ? tail.size() - 2 : 0) +
+                       std::string(buffer, static_cast<std::size_t>(n));
                 if (tail.find("\x1b[c") != std::string::npos) (void)!write(master_, "\x1b[?62c", 6);
             }
         });
@@ -161,11 +162,14 @@ int main() {
                 backend_us, backend_bytes, backend_writes);
     std::printf("track frame the naive way (clear + lines): %8.1f us CPU, %6.0f bytes, 5 writes + the clear process\n",
                 naive_us, naive_bytes);
-    std::printf("naive / backend CPU per frame: %.0fx (target at least 50x) %s\n", ratio, ratio >= 50 ? "ok" : "MISSED");
-    std::printf("writes per unchanged frame: %.2f (target 0) %s\n", backend_writes, backend_writes == 0 ? "ok" : "MISSED");
-    std::printf("terminal receives during a track: %ld B/s idle (target 0), %ld B/s with the player stepping every frame\n",
-                idle_per_second, stepping_per_second);
-    std::printf("busy key-wait loop: %.2f %% of a core over 1 s, %ld polls (target under 2 %%) %s\n",
-                wait_cpu_percent, polls, wait_cpu_percent < 2 ? "ok" : "MISSED");
+    std::printf("naive / backend CPU per frame: %.0fx (target at least 50x) %s\n", ratio,
+                ratio >= 50 ? "ok" : "MISSED");
+    std::printf("writes per unchanged frame: %.2f (target 0) %s\n", backend_writes,
+                backend_writes == 0 ? "ok" : "MISSED");
+    std::printf(
+        "terminal receives during a track: %ld B/s idle (target 0), %ld B/s with the player stepping every frame\n",
+        idle_per_second, stepping_per_second);
+    std::printf("busy key-wait loop: %.2f %% of a core over 1 s, %ld polls (target under 2 %%) %s\n", wait_cpu_percent,
+                polls, wait_cpu_percent < 2 ? "ok" : "MISSED");
     return 0;
 }

@@ -27,7 +27,7 @@ public:
     // two polls of one key with no sleep in between.
     virtual void sleep(std::uint32_t ms) = 0;
     virtual void idle_poll() = 0;
-    virtual std::int64_t now_ms() = 0;      // monotonic, for the layer's bookkeeping
+    virtual std::int64_t now_ms() = 0;         // monotonic, for the layer's bookkeeping
     virtual std::int64_t epoch_seconds() = 0;  // wall clock, for time()
 
     // The window's size now: each new screen (cls) is laid out for it. False

@@ -24,9 +24,9 @@ struct Layer {
     Backend* backend = &null_backend;
     OutputRecord* record = nullptr;
     ScreenModel model;
-    std::string pending;        // bytes written to `out` not yet shown
+    std::string pending;                  // bytes written to `out` not yet shown
     std::bitset<256> polled_since_sleep;  // by key code; other codes share slot 0
-    std::string input_line;     // the rest of the last typed line
+    std::string input_line;               // the rest of the last typed line
     std::size_t input_pos = 0;
     bool input_ended = false;
     bool number_wanted = false;  // what the next typed line answers
@@ -117,8 +117,7 @@ Backend& act() {
 bool next_token(std::string* token) {
     Layer& l = layer();
     for (;;) {
-        while (l.input_pos < l.input_line.size() &&
-               std::isspace(static_cast<unsigned char>(l.input_line[l.input_pos])))
+        while (l.input_pos < l.input_line.size() && std::isspace(static_cast<unsigned char>(l.input_line[l.input_pos])))
             ++l.input_pos;
         if (l.input_pos < l.input_line.size()) break;
         if (l.input_ended) return false;

@@ -17,7 +17,7 @@ constexpr int kitty_keypad_9 = 57408;
 constexpr int kitty_keypad_enter = 57414;
 constexpr int kitty_first_modifier = 57441;  // shift, ctrl, alt, ... pressed alone
 constexpr int kitty_last_modifier = 57454;
-constexpr int kitty_first_lock = 57358;      // caps, scroll and num lock
+constexpr int kitty_first_lock = 57358;  // caps, scroll and num lock
 constexpr int kitty_last_lock = 57360;
 constexpr int private_use_first = 57344;
 constexpr int private_use_last = 63743;
@@ -202,15 +202,11 @@ void KeyDecoder::flush_own(Decoded* into) {
             case State::string_escape:
                 abandon(into);  // always shorter than before: the loop ends
                 break;
-            case State::text:
-                emit(into, key_other);
-                [[fallthrough]];
+            case State::text: emit(into, key_other); [[fallthrough]];
             case State::skip_csi:
             case State::skip_string:
             case State::skip_string_escape:
-            case State::mouse:
-                reset();
-                break;
+            case State::mouse: reset(); break;
         }
     }
 }
@@ -231,12 +227,8 @@ void KeyDecoder::abandon(Decoded* into) {
 
 void KeyDecoder::byte(unsigned char b, Decoded* into) {
     switch (state_) {
-        case State::ground:
-            ground(b, into);
-            return;
-        case State::escape:
-            after_escape(b, into);
-            return;
+        case State::ground: ground(b, into); return;
+        case State::escape: after_escape(b, into); return;
         case State::escape_escape:
             if (b == '[' || b == 'O') {  // Alt with a key that sends a sequence (rxvt)
                 sequence_ = {static_cast<char>(esc), static_cast<char>(esc), static_cast<char>(b)};
@@ -298,9 +290,7 @@ void KeyDecoder::byte(unsigned char b, Decoded* into) {
             abandon(into);
             byte(b, into);
             return;
-        case State::text:
-            continue_text(b, into);
-            return;
+        case State::text: continue_text(b, into); return;
         case State::string:
             if (b == 0x07) {
                 reset();
@@ -495,8 +485,7 @@ void KeyDecoder::end_csi(unsigned char final, Decoded* into) {
                 mouse_left_ = 3;
             }
             return;  // with parameters: an urxvt mouse report
-        default:
-            break;
+        default: break;
     }
     // Arrows, F-keys, Home, ...: legacy forms, also under kitty.
     emit(into, key_other, action);

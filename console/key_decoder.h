@@ -24,7 +24,7 @@ enum class KeyAction { press, repeat, release };
 
 // Key codes: the game's virtual keys (letters 'A'..'Z', digits '0'..'9',
 // keypad 0..9 as 96..105) and these.
-constexpr int key_other = 0;       // any other key: arrows, F-keys, punctuation, ...
+constexpr int key_other = 0;  // any other key: arrows, F-keys, punctuation, ...
 constexpr int key_backspace = 8;
 constexpr int key_enter = 13;
 constexpr int key_escape = 27;
@@ -44,9 +44,9 @@ std::string describe(const KeyEvent& event);
 
 struct Decoded {
     std::vector<KeyEvent> keys;
-    std::optional<int> kitty_flags;   // reply to CSI ? u
-    bool win32_input = false;         // CSI ? 9001 $ p answered "set" or "reset": the mode is there
-    int device_attributes = 0;        // replies to CSI c (the query's fence)
+    std::optional<int> kitty_flags;  // reply to CSI ? u
+    bool win32_input = false;        // CSI ? 9001 $ p answered "set" or "reset": the mode is there
+    int device_attributes = 0;       // replies to CSI c (the query's fence)
 };
 
 // How the terminal encodes characters beyond ASCII.
@@ -82,8 +82,8 @@ private:
         skip_csi,       // a CSI too long to be real: dropped up to its end
         skip_string,
         skip_string_escape,
-        mouse,          // the three bytes of an X10 mouse report
-        paste,          // bracketed paste: nothing is a key up to ESC [ 201 ~
+        mouse,  // the three bytes of an X10 mouse report
+        paste,  // bracketed paste: nothing is a key up to ESC [ 201 ~
     };
 
     void flush_own(Decoded* into);
@@ -104,7 +104,7 @@ private:
     std::string sequence_;  // the bytes of the unfinished sequence (bounded)
     int mouse_left_ = 0;
     std::size_t paste_matched_ = 0;
-    std::bitset<256> win32_down_;  // virtual keys down, so that a key down again is a repeat
+    std::bitset<256> win32_down_;        // virtual keys down, so that a key down again is a repeat
     std::unique_ptr<KeyDecoder> typed_;  // characters sent as win32 records without a key
 };
 

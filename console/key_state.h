@@ -87,12 +87,12 @@ public:
 private:
     static constexpr std::int64_t never = INT64_MIN / 2;
     struct Key {
-        bool down = false;          // exact mode
+        bool down = false;  // exact mode
         bool unseen_press = false;
         std::int64_t pressed_at = never;
         std::int64_t last_event = never;
         std::int64_t hold_until = never;  // legacy mode
-        std::int64_t answered_in = -1;  // the frame of the last answer
+        std::int64_t answered_in = -1;    // the frame of the last answer
         bool answer = false;
         std::int64_t answered_at = never;
     };

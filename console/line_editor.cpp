@@ -42,8 +42,7 @@ std::string LineEditor::feed(std::string_view utf8) {
             // A key's escape sequence (arrows, function keys): no text.
             if (pos < utf8.size() && (utf8[pos] == '[' || utf8[pos] == 'O')) {
                 ++pos;
-                while (pos < utf8.size() && !is_final_byte(next())) {
-                }
+                while (pos < utf8.size() && !is_final_byte(next())) {}
             }
         } else if (c < 0x20 || (c >= 0x80 && c < 0xA0)) {
             // other control characters are no text either

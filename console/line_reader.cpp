@@ -9,8 +9,8 @@ namespace gulu {
 void LineReader::feed(std::string_view bytes) {
     while (!bytes.empty()) {
         const void* found = std::memchr(bytes.data(), '\n', bytes.size());
-        const std::size_t end = found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data())
-                                      : bytes.size();
+        const std::size_t end =
+            found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data()) : bytes.size();
         const std::size_t room = max_line_ - std::min(max_line_, current_.size());
         current_.append(bytes.data(), std::min(end, room));
         if (!found) return;

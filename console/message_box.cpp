@@ -14,7 +14,7 @@ namespace {
 constexpr std::uint16_t frame_colour = 0x70;    // black on grey
 constexpr std::uint16_t caption_colour = 0x1F;  // white on blue
 constexpr std::uint16_t info_colour = 0x1F;
-constexpr std::uint16_t error_colour = 0x4F;    // white on red
+constexpr std::uint16_t error_colour = 0x4F;  // white on red
 constexpr std::uint16_t button_colour = 0x1F;
 constexpr std::string_view button = "[ 确定 ]";
 constexpr int icon_width = 5;  // " i " or " X " and two blanks
@@ -54,8 +54,8 @@ std::string blanks(int n) { return std::string(static_cast<std::size_t>(std::max
 
 }  // namespace
 
-std::vector<BoxRun> message_box_runs(std::string_view text, std::string_view caption, unsigned type,
-                                     int columns, int rows) {
+std::vector<BoxRun> message_box_runs(std::string_view text, std::string_view caption, unsigned type, int columns,
+                                     int rows) {
     const bool has_icon = (type & 0xF0) == MB_ICONINFORMATION || (type & 0xF0) == MB_ICONERROR;
     const int icon = has_icon ? icon_width : 0;
     const int widest_text = std::max(columns - 2 - 2 * padding - icon, 8);
@@ -94,7 +94,9 @@ std::vector<BoxRun> message_box_runs(std::string_view text, std::string_view cap
         ++y;
     };
     border();
-    row([&] { put(caption_colour, std::string(1, ' ').append(caption).append(blanks(inner - 1 - width_of(caption)))); });
+    row([&] {
+        put(caption_colour, std::string(1, ' ').append(caption).append(blanks(inner - 1 - width_of(caption))));
+    });
     border();
     row([] {});
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -121,8 +123,7 @@ std::vector<BoxRun> message_box_runs(std::string_view text, std::string_view cap
     return runs;
 }
 
-std::string message_box_bytes(std::string_view text, std::string_view caption, unsigned type,
-                              int columns, int rows) {
+std::string message_box_bytes(std::string_view text, std::string_view caption, unsigned type, int columns, int rows) {
     std::string out = "\x1b[?25l";
     for (const BoxRun& r : message_box_runs(text, caption, type, columns, rows)) {
         out += "\x1b[" + std::to_string(r.y + 1) + ';' + std::to_string(r.x + 1) + 'H';

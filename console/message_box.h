@@ -18,11 +18,10 @@ struct BoxRun {
 };
 
 // The box on a window of the given size, run by run.
-std::vector<BoxRun> message_box_runs(std::string_view text, std::string_view caption, unsigned type,
-                                     int columns, int rows);
+std::vector<BoxRun> message_box_runs(std::string_view text, std::string_view caption, unsigned type, int columns,
+                                     int rows);
 
 // VT bytes (UTF-8) that draw the box on a window of the given size.
-std::string message_box_bytes(std::string_view text, std::string_view caption, unsigned type,
-                              int columns, int rows);
+std::string message_box_bytes(std::string_view text, std::string_view caption, unsigned type, int columns, int rows);
 
 }  // namespace gulu

@@ -6,7 +6,8 @@
 namespace gulu {
 
 ScreenModel::ScreenModel(int columns, int rows)
-    : columns_(std::clamp(columns, 1, max_columns)), rows_(std::clamp(rows, 1, max_rows)),
+    : columns_(std::clamp(columns, 1, max_columns)),
+      rows_(std::clamp(rows, 1, max_rows)),
       cells_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_)),
       used_(static_cast<std::size_t>(rows_), 0),
       changed_(static_cast<std::size_t>(rows_), Span{0, columns_}),

@@ -43,7 +43,7 @@ public:
     // One character at the cursor; wraps first when it does not fit.
     void put(char32_t c, int width);
     void new_line();
-    void clear();                            // with the current attribute, cursor home
+    void clear();  // with the current attribute, cursor home
     // A blank window of the new size (clamped as above), cursor home; the
     // attributes and the caret stay. Nothing happens at the same size.
     void resize(int columns, int rows);

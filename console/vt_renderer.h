@@ -52,8 +52,12 @@ public:
     void invalidate() { valid_ = false; }
 
 private:
-    const Cell& sent(int x, int y) const { return sent_[static_cast<std::size_t>(y) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(x)]; }
-    Cell& sent(int x, int y) { return sent_[static_cast<std::size_t>(y) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(x)]; }
+    const Cell& sent(int x, int y) const {
+        return sent_[static_cast<std::size_t>(y) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(x)];
+    }
+    Cell& sent(int x, int y) {
+        return sent_[static_cast<std::size_t>(y) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(x)];
+    }
     void forget_terminal(const ScreenModel& model);
     int cells_to_draw(const ScreenModel& model, bool all) const;
     int cells_not_blank(const ScreenModel& model) const;
@@ -72,8 +76,8 @@ private:
     std::vector<Cell> sent_;  // what the terminal shows, cell by cell
     int x_ = -1;              // the terminal's cursor; -1 when not known
     int y_ = -1;
-    int attribute_ = -1;      // the colours in force; -1 when not known
-    int caret_ = -1;          // 0 hidden, 1 shown, -1 not known
+    int attribute_ = -1;  // the colours in force; -1 when not known
+    int caret_ = -1;      // 0 hidden, 1 shown, -1 not known
 };
 
 }  // namespace gulu

@@ -181,7 +181,8 @@ int print_answer(const std::string& text) {
     print_message(stdout, text);
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
     const int error = errno;
-    print_message(stderr, std::string("gulu: write error") + (error ? ": " + std::string(std::strerror(error)) : "") + "\n");
+    print_message(stderr,
+                  std::string("gulu: write error") + (error ? ": " + std::string(std::strerror(error)) : "") + "\n");
     return 1;
 }
 
@@ -198,7 +199,8 @@ int run_command_line(int argc, const char* const* argv) {
             std::string dir;
             const std::string failed = enter_desktop_work_dir(dir);
             if (!failed.empty())
-                print_message(stderr, "gulu: " + dir + ": " + failed + "; 存档写在当前目录 / saving in the current folder\n");
+                print_message(stderr,
+                              "gulu: " + dir + ": " + failed + "; 存档写在当前目录 / saving in the current folder\n");
             break;
         }
         case Action::play: break;

@@ -37,7 +37,7 @@ void init() {
 }
 
 std::string load_code() {
-    return {field(coin / 100),    field(chengjiu1),     field(chengjiu2), chengjiu3 != 0 ? 't' : 'f',
+    return {field(coin / 100),   field(chengjiu1),    field(chengjiu2),   chengjiu3 != 0 ? 't' : 'f',
             field(pop[1].owned), field(pop[2].owned), field(pop[3].owned)};
 }
 

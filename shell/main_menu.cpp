@@ -19,14 +19,18 @@ void play_level(HANDLE hOut, int n, int difficulty) {
     const LevelEntry& level = level_table[n - 1];
     level.play(hOut, difficulty);
     coin += (n == 10 && !open) ? 10 : 100;
-    if (level.flag == Flag::counted) a[n] += 1;
-    else a[n] = 1;
+    if (level.flag == Flag::counted)
+        a[n] += 1;
+    else
+        a[n] = 1;
 }
 
 void apply_settings(std::optional<int> result, int& difficulty) {
     if (!result) return;
-    if (*result >= 1 && *result <= 3) difficulty = *result;
-    else coin = *result % 601;
+    if (*result >= 1 && *result <= 3)
+        difficulty = *result;
+    else
+        coin = *result % 601;
 }
 
 // One frame every 75 ms until a chapter list is shown (true) or the player
@@ -79,8 +83,7 @@ int main() {
     init();
     int difficulty = titleout(hOut);
     std::fill(std::begin(a), std::end(a), 0);
-    while (carousel(hOut, difficulty) && level_prompt(hOut, difficulty)) {
-    }
+    while (carousel(hOut, difficulty) && level_prompt(hOut, difficulty)) {}
     return 0;
 }
 

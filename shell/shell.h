@@ -56,8 +56,10 @@ public:
     constexpr LevelCall(void (*level)(HANDLE)) : without_difficulty_(level) {}
 
     void operator()(HANDLE hOut, int difficulty) const {
-        if (with_difficulty_) with_difficulty_(hOut, difficulty);
-        else without_difficulty_(hOut);
+        if (with_difficulty_)
+            with_difficulty_(hOut, difficulty);
+        else
+            without_difficulty_(hOut);
     }
 
 private:

@@ -124,12 +124,12 @@ TEST(TypedAnswers, TokensNumbersAndTheRestOfALine) {
     const Case cases[] = {
         {{"12 abc 7"}, {'i', 'i', 'i'}, {"12", "0", "7"}},  // a non-number reads 0 and is consumed
         {{"-1"}, {'i'}, {"-1"}},
-        {{"acd"}, {'c', 'c', 'c'}, {"a", "c", "d"}},       // one word answers three characters
+        {{"acd"}, {'c', 'c', 'c'}, {"a", "c", "d"}},  // one word answers three characters
         {{"a", "5"}, {'c', 'i'}, {"a", "5"}},
         {{"  x  rest", "9"}, {'c', 'w', 'i'}, {"x", "rest", "9"}},
         {{"aaafaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}, {'w'}, {"aaafaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}},
         {{"1 0 2 yes"}, {'b', 'b', 'b', 'b'}, {"1", "0", "0", "0"}},
-        {{}, {'i', 'c', 'w', 'b'}, {"0", " ", "", "0"}},    // end of input never hangs
+        {{}, {'i', 'c', 'w', 'b'}, {"0", " ", "", "0"}},  // end of input never hangs
         {{"", "", "4"}, {'i'}, {"4"}},                    // empty lines are skipped
         {{"99999999999"}, {'i'}, {"2147483647"}},
     };
@@ -144,7 +144,8 @@ TEST(TypedAnswers, TokensNumbersAndTheRestOfALine) {
                 case 'w': got = read_word(); break;
                 case 'b': got = read_bool() ? "1" : "0"; break;
             }
-            EXPECT_EQ(got, c.expected[i]) << "read " << i << " of case starting " << (c.lines.empty() ? "<eof>" : c.lines[0]);
+            EXPECT_EQ(got, c.expected[i])
+                << "read " << i << " of case starting " << (c.lines.empty() ? "<eof>" : c.lines[0]);
         }
     }
 }
@@ -170,10 +171,9 @@ TEST(Launches, OnlyTheThreeScriptsAndThePageFromTheInstalledGameFolder) {
     EXPECT_TRUE(vc.launches().empty());
     for (int n = 1; n <= 3; ++n) open(n);
     system(("start " + GameDir() + "/https.html").c_str());
-    EXPECT_EQ(vc.launches(), (std::vector<std::string>{folder + "/window-code/remain.vbs",
-                                                       folder + "/window-code/boss1.bat",
-                                                       folder + "/window-code/boss2.bat",
-                                                       folder + "/https.html"}));
+    EXPECT_EQ(vc.launches(),
+              (std::vector<std::string>{folder + "/window-code/remain.vbs", folder + "/window-code/boss1.bat",
+                                        folder + "/window-code/boss2.bat", folder + "/https.html"}));
     EXPECT_EQ(vc.now(), 0);
 }
 
@@ -238,8 +238,7 @@ TEST(Keys, HeldOverAScriptedSpan) {
 TEST(Keys, ABusyPollEndsWhenTheScriptPressesTheKey) {
     VirtualConsole vc;
     vc.hold('W', 5000, 5100);
-    while (GetAsyncKeyState('W') >= 0) {
-    }
+    while (GetAsyncKeyState('W') >= 0) {}
     EXPECT_EQ(vc.now(), 5000);
 }
 

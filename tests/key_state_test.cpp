@@ -85,11 +85,13 @@ TEST(KeyState, APressDuringALongPauseIsNotHeldAfterIt) {
 // in both modes. Legacy holds shorter than the auto-repeat delay send one press.
 TEST(KeyState, APressRightAfterAPollCountsAtTheNextPollOfEveryScreen) {
     for (const bool exact : {false, true}) {
-        for (const std::int64_t interval : {std::int64_t{10}, std::int64_t{50}, std::int64_t{75}, std::int64_t{100}, std::int64_t{250}, KeyState::slowest_poll}) {
+        for (const std::int64_t interval : {std::int64_t{10}, std::int64_t{50}, std::int64_t{75}, std::int64_t{100},
+                                            std::int64_t{250}, KeyState::slowest_poll}) {
             for (const std::int64_t length : {5, 30, 500}) {
                 for (const std::int64_t after : {std::int64_t{1}, interval / 2, interval - 1}) {
-                    SCOPED_TRACE(testing::Message() << (exact ? "exact" : "legacy") << " every " << interval
-                                                    << " ms, held " << length << " ms, " << after << " ms after a poll");
+                    SCOPED_TRACE(testing::Message()
+                                 << (exact ? "exact" : "legacy") << " every " << interval << " ms, held " << length
+                                 << " ms, " << after << " ms after a poll");
                     KeyState keys;
                     keys.set_exact(exact);
                     const std::int64_t press = 10 * interval + after;
@@ -132,7 +134,8 @@ TEST(KeyStateLegacy, AHeldKeyActsContinuouslyOnceAutoRepeatStarts) {
         // Every frame from the first repeat to the last is held...
         for (std::int64_t t = first_repeat; t <= last_repeat; t += 10) {
             if (t % 10) continue;
-            EXPECT_TRUE(std::count(held.begin(), held.end(), (t + 9) / 10 * 10)) << r.delay << "/" << r.interval << " at " << t;
+            EXPECT_TRUE(std::count(held.begin(), held.end(), (t + 9) / 10 * 10))
+                << r.delay << "/" << r.interval << " at " << t;
         }
         // ...and it counts as released within about 100 ms of the last repeat.
         EXPECT_LE(held.back(), last_repeat + KeyState::max_repeat_hold) << r.delay << "/" << r.interval;

@@ -18,11 +18,17 @@ const void* address(F* function) {
 
 // Whether an unqualified call with these arguments finds any function here.
 template <typename T>
-constexpr bool reaches_sleep = requires(T ms) { Sleep(ms); };
+constexpr bool reaches_sleep = requires(T ms) {
+    Sleep(ms);
+};
 template <typename T>
-constexpr bool reaches_get_async_key_state = requires(T vk) { GetAsyncKeyState(vk); };
+constexpr bool reaches_get_async_key_state = requires(T vk) {
+    GetAsyncKeyState(vk);
+};
 template <typename T>
-constexpr bool reaches_open_with_one_number = requires(T n) { open(n); };
+constexpr bool reaches_open_with_one_number = requires(T n) {
+    open(n);
+};
 
 TEST(LayerNames, CodeBesideTheLayerCallsTheRealFunctions) {
     EXPECT_EQ(address(&time), address(&::time));

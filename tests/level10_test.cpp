@@ -31,7 +31,8 @@ TEST(Level10, TheWayThroughMeetsTheDragonOnTwoAndWalksThreeCellsToTheDoor) {
     });
     ScreenPlayer player(vc, player_row, [&](const TrackFrame& f) {
         if (f.index == 0)  // dragon, door and ground of the first frame
-            first_frame = {vc.attribute_at(2, player_row), vc.attribute_at(14, player_row), vc.attribute_at(0, player_row + 1)};
+            first_frame = {vc.attribute_at(2, player_row), vc.attribute_at(14, player_row),
+                           vc.attribute_at(0, player_row + 1)};
         return way_through(vc);
     });
     play(vc);
@@ -50,7 +51,8 @@ TEST(Level10, TheWayThroughMeetsTheDragonOnTwoAndWalksThreeCellsToTheDoor) {
     EXPECT_EQ(vc.count(meeting), 1);
     EXPECT_EQ(vc.count(punished), 1);  // only within the meeting's own line
     EXPECT_NE(vc.transcript().find("地地地地地地地地地地地地地\n\n正在和奶龙交互中\n奶龙:我是奶龙!\n你:我才是奶龙!\n"
-                                   "奶龙:今夜星光闪闪,\n你:我爱你的心满满!\n\n" + std::string(regret) + "\n\f"),
+                                   "奶龙:今夜星光闪闪,\n你:我爱你的心满满!\n\n" +
+                                   std::string(regret) + "\n\f"),
               std::string::npos);
     // The door frame is never drawn: the ending stands under the frame on 11.
     const std::string ending = "\n  奶        我门\n地地地地地地地地地地地地地\n恭喜过关!\n\f";
@@ -112,7 +114,8 @@ TEST(Level10, AAndDTogetherAfterTheMeetingKeepThePlayerOnTheDragonsCell) {
 
     const std::vector<int> cells = player.cells();
     // 9 → 2 and the meeting; back from 9 to 2 by A; four frames of A and D stay on 2.
-    std::vector<int> expected = {9, 8, 7, 6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2, 2, 2, 2, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    std::vector<int> expected = {9, 8, 7, 6, 5, 4, 3, 2, 9, 8, 7, 6, 5,  4, 3,
+                                 2, 2, 2, 2, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
     EXPECT_EQ(cells, expected);
     EXPECT_EQ(vc.count(meeting), 1);
 }

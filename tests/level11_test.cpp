@@ -40,9 +40,11 @@ TEST(Level11, MovesTheDoorAndTheJump) {
     };
     const Case cases[] = {
         {"four frames of D reach 哪吒", {}, {0, 1, 2, 3}},
-        {"W from 3 jumps over 哪吒; the door sends back to 0; spikes do nothing", then(to_three, {"W"}),
+        {"W from 3 jumps over 哪吒; the door sends back to 0; spikes do nothing",
+         then(to_three, {"W"}),
          {0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 0, 1, 2, 3}},
-        {"W from 11 goes past the row", then(to_three, {"W", "D", "D", "D", "D", "D", "D", "W"}),
+        {"W from 11 goes past the row",
+         then(to_three, {"W", "D", "D", "D", "D", "D", "D", "W"}),
          {0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11, -1, 0, 1, 2, 3}},
         {"D and W together move 3", {"D", "DW"}, {0, 1}},
         {"A at 0 stays; A walks back", {"A", "D", "D", "A"}, {0, 0, 1, 2, 1, 2, 3}},
@@ -91,24 +93,27 @@ TEST(Level11, FirstFrameUnderTheOpeningWithItsColours) {
         if (f.index == 0) {
             first_screen = vc.screen();
             // 哪, 门, ground, spike, ground again
-            colours = {vc.attribute_at(5, 7), vc.attribute_at(14, 7), vc.attribute_at(0, 8), vc.attribute_at(10, 8),
-                       vc.attribute_at(18, 8), vc.attribute_at(20, 8)};
+            colours = {vc.attribute_at(5, 7),  vc.attribute_at(14, 7), vc.attribute_at(0, 8),
+                       vc.attribute_at(10, 8), vc.attribute_at(18, 8), vc.attribute_at(20, 8)};
         }
         return "D";
     });
     vc.type("0");
     boss3(GetStdHandle(STD_OUTPUT_HANDLE));
-    EXPECT_EQ(first_screen,
-              "书接上回,奶龙不仅噶了你的***还向东海龙王造谣,东海龙王\n将你整进了陈塘关!\n具体玩法作者懒得说了,自求多福吧!\n"
-              "A:向左走\nD:向右走\nW:大跳\n规则:不要和哪吒交互,ta会把你踢到宇宙!\n我   哪       门\n" + ground);
+    EXPECT_EQ(
+        first_screen,
+        "书接上回,奶龙不仅噶了你的***还向东海龙王造谣,东海龙王\n将你整进了陈塘关!\n具体玩法作者懒得说了,自求多福吧!\n"
+        "A:向左走\nD:向右走\nW:大跳\n规则:不要和哪吒交互,ta会把你踢到宇宙!\n我   哪       门\n" +
+            ground);
     EXPECT_EQ(colours, (std::vector<WORD>{FOREGROUND_RED, FOREGROUND_BLUE, FOREGROUND_GREEN, 7, 7, FOREGROUND_GREEN}));
     EXPECT_EQ(kicked, FOREGROUND_RED);
 }
 
 TEST(Level11, TheQuestionAndTheTwoEndings) {
-    const std::string meeting = ground +
-                                "\n哪吒:站住!\n哪吒:听我娘说你踢毽子很厉害,我倒要来看看!\n哪吒:我们一起踢毽子吧,3,2,1,开始!\n"
-                                "你被踢到了宇宙\n\f咕噜闯关记-第二章节-boss关3:\n是否反悔?\n";
+    const std::string meeting =
+        ground +
+        "\n哪吒:站住!\n哪吒:听我娘说你踢毽子很厉害,我倒要来看看!\n哪吒:我们一起踢毽子吧,3,2,1,开始!\n"
+        "你被踢到了宇宙\n\f咕噜闯关记-第二章节-boss关3:\n是否反悔?\n";
     struct Case {
         const char* name;
         std::int32_t owned;
@@ -121,8 +126,18 @@ TEST(Level11, TheQuestionAndTheTwoEndings) {
     const Case cases[] = {
         {"rescued", 1, {"0"}, 1, "0\n\f你被路过的登月舰艇救了下来\n\f", opening_ms + walk + ending_ms},
         {"no oxygen", 0, {"0"}, 1, "0\n\f你因为没有氧气game over了\n", opening_ms + walk + ending_ms + 2000},
-        {"regret once, then rescued", 1, {"1", "0"}, 2, "0\n\f你被路过的登月舰艇救了下来\n\f", opening_ms + 2 * walk + ending_ms},
-        {"regret twice, no oxygen", 0, {"1", "1", "0"}, 3, "0\n\f你因为没有氧气game over了\n", opening_ms + 3 * walk + ending_ms + 2000},
+        {"regret once, then rescued",
+         1,
+         {"1", "0"},
+         2,
+         "0\n\f你被路过的登月舰艇救了下来\n\f",
+         opening_ms + 2 * walk + ending_ms},
+        {"regret twice, no oxygen",
+         0,
+         {"1", "1", "0"},
+         3,
+         "0\n\f你因为没有氧气game over了\n",
+         opening_ms + 3 * walk + ending_ms + 2000},
     };
     for (const Case& c : cases) {
         reset_state();

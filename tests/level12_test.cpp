@@ -75,9 +75,14 @@ TEST(Level12, StageOneTheFakeButtonAndTheHerringCan) {
         {"D and W together move 3", repeat("DW", 4), {0, 3, 6, 9}, 0},
         {"W from 6 lands on the can", repeat("D", 6, {"W"}), {0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11}, 1},
         {"W from 7 jumps over it", repeat("D", 7, {"W"}), {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11}, 0},
-        {"standing on it repeats the message", repeat("D", 8, {"", ""}), {0, 1, 2, 3, 4, 5, 6, 7, 8, 8, 8, 9, 10, 11}, 3},
-        {"A at 0 stays, W from 10 ends the stage", repeat("A", 2, {"D", "D", "D", "D", "D", "D", "D", "D", "D", "D", "W"}),
-         {0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 1},
+        {"standing on it repeats the message",
+         repeat("D", 8, {"", ""}),
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 8, 8, 9, 10, 11},
+         3},
+        {"A at 0 stays, W from 10 ends the stage",
+         repeat("A", 2, {"D", "D", "D", "D", "D", "D", "D", "D", "D", "D", "W"}),
+         {0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+         1},
     };
     for (const Case& c : cases) {
         VirtualConsole vc;
@@ -98,9 +103,14 @@ TEST(Level12, StageTwoTheButtonCallsTheCatAndWElsewhereJumps) {
     };
     const Case cases[] = {
         {"no W: no cat", {}, walk(0, 11), 0},
-        {"W on the button: the cat comes to 8, the player stays on 0", {"W", "W"}, {0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 1},
-        {"standing on the cat repeats the scene", {"W", "D", "D", "D", "D", "D", "D", "D", "D", "", ""},
-         {0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 8, 8, 9, 10, 11}, 3},
+        {"W on the button: the cat comes to 8, the player stays on 0",
+         {"W", "W"},
+         {0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+         1},
+        {"standing on the cat repeats the scene",
+         {"W", "D", "D", "D", "D", "D", "D", "D", "D", "", ""},
+         {0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 8, 8, 9, 10, 11},
+         3},
         {"W elsewhere jumps to 10, over the cat", {"W", "D", "W"}, {0, 0, 1, 10, 11}, 0},
         {"reaching 12 ends the stage before W", {"D", "W", "D", "DW"}, {0, 1, 10, 11}, 0},
     };
@@ -121,9 +131,10 @@ TEST(Level12, TheCatOnItsCellAndItsScene) {
     EXPECT_EQ(stage2[0].lines[player_row], "我            ");
     EXPECT_EQ(stage2[1].lines[player_row], "我       喵    ");
     EXPECT_EQ(stage2[1].lines[7], "按            ");
-    EXPECT_NE(vc.transcript().find("       我喵    \n地地地地地地地地地地地地地\n\n正在和山顶洞喵交互中\n喵:喵!喵喵喵喵?\n"
-                                   "你:请问你有看到一个奶龙吗?\n喵:喵!嗯嗯嗯...喵!\n你被山顶洞喵噶掉了***\n"),
-              std::string::npos);
+    EXPECT_NE(
+        vc.transcript().find("       我喵    \n地地地地地地地地地地地地地\n\n正在和山顶洞喵交互中\n喵:喵!喵喵喵喵?\n"
+                             "你:请问你有看到一个奶龙吗?\n喵:喵!嗯嗯嗯...喵!\n你被山顶洞喵噶掉了***\n"),
+        std::string::npos);
 }
 
 TEST(Level12, StageThreeTheStickDecidesTheEnding) {
@@ -140,8 +151,10 @@ TEST(Level12, StageThreeTheStickDecidesTheEnding) {
         {"S on the stick", repeat("D", 3, {"DS"}), walk(0, 3), victory},
         {"on to the door", {}, walk(0, 11), victory},
         {"W jumps past the stick, then S", {"W", "S"}, {0, 10}, zombie},
-        {"W past the stick, A back to it picks it up", repeat("A", 1, {"W", "A", "A", "A", "A", "A", "A", "S"}),
-         {0, 0, 10, 9, 8, 7, 6, 5, 4}, victory},
+        {"W past the stick, A back to it picks it up",
+         repeat("A", 1, {"W", "A", "A", "A", "A", "A", "A", "S"}),
+         {0, 0, 10, 9, 8, 7, 6, 5, 4},
+         victory},
         {"W and D together leave the player on 10", {"DW", "S"}, {0, 10}, zombie},
     };
     for (const Case& c : cases) {
@@ -182,19 +195,20 @@ TEST(Level12, TheScreensAndTheirColours) {
     });
     case11(GetStdHandle(STD_OUTPUT_HANDLE), 1);
 
-    EXPECT_EQ(vc.transcript().rfind("恭喜获得咕噜闯关记主线任务:\n由于你的***被奶龙给吃了,\n你需要通过这个山洞找到奶龙报仇\n\f"
-                                    "A:向左走\nD:向右走\nW:顶开关(加速跑)\n规则1:走出山洞找到奶龙\n规则2:建议你别对按钮抱太大希望\n\n"
-                                    "石石石石石石石石石石石石石\n" + std::string(12, ' ') + "按\n我" + std::string(12, ' ') +
-                                        "\n地地地地地地地地地地地地地\n",
-                                    0),
+    EXPECT_EQ(vc.transcript().rfind(
+                  "恭喜获得咕噜闯关记主线任务:\n由于你的***被奶龙给吃了,\n你需要通过这个山洞找到奶龙报仇\n\f"
+                  "A:向左走\nD:向右走\nW:顶开关(加速跑)\n规则1:走出山洞找到奶龙\n规则2:建议你别对按钮抱太大希望\n\n"
+                  "石石石石石石石石石石石石石\n" +
+                      std::string(12, ' ') + "按\n我" + std::string(12, ' ') + "\n地地地地地地地地地地地地地\n",
+                  0),
               0u);
     const WORD rock = FOREGROUND_RED | FOREGROUND_BLUE;
     EXPECT_EQ(stage1, (std::vector<WORD>{rock, rock, rock, FOREGROUND_RED, FOREGROUND_GREEN}));
     EXPECT_EQ(herring_colour, FOREGROUND_GREEN);
     EXPECT_EQ(stage2, (std::vector<WORD>{FOREGROUND_RED, FOREGROUND_RED, FOREGROUND_RED}));
-    EXPECT_EQ(stage3_lines, (std::vector<std::string>{"A:向左走", "D:向右走", "S:潜行", "规则1:不要拾取木棍!!!", "规则2:不要潜行!!!",
-                                                      "", "石石石石石石石石石石石石石", "", "我   棍       门",
-                                                      "地地地地地地地地地地地地地"}));
+    EXPECT_EQ(stage3_lines, (std::vector<std::string>{"A:向左走", "D:向右走", "S:潜行", "规则1:不要拾取木棍!!!",
+                                                      "规则2:不要潜行!!!", "", "石石石石石石石石石石石石石", "",
+                                                      "我   棍       门", "地地地地地地地地地地地地地"}));
     EXPECT_EQ(stage3, (std::vector<WORD>{FOREGROUND_RED | FOREGROUND_GREEN, FOREGROUND_BLUE, rock}));
 }
 

@@ -18,8 +18,8 @@ using grid_play::Route;
 using Keys = std::vector<std::string>;
 using Position = std::pair<int, int>;
 
-constexpr std::int64_t drill_w_at = 3000;   // after the opening
-constexpr std::int64_t drill_s_ms = 5000;   // 20 polls, 250 ms apart
+constexpr std::int64_t drill_w_at = 3000;  // after the opening
+constexpr std::int64_t drill_s_ms = 5000;  // 20 polls, 250 ms apart
 // The maze polls S right after the drill's last poll with no sleep between:
 // the console layer gives that second poll 1 ms.
 constexpr std::int64_t maze_after_silent_drill = drill_w_at + drill_s_ms + 1;
@@ -76,9 +76,9 @@ TEST(Level13Drills, PressingSIsSanctionedNotPressingItPassesSilently) {
         std::int64_t maze_at;
     } cases[] = {
         {0, 0, false, maze_after_silent_drill},
-        {3250, 3251, true, 6250},    // the first poll: 3000 ms of sanction
-        {3100, 3200, false, maze_after_silent_drill},   // between two polls: missed
-        {8000, 8001, true, 11000},   // the last poll
+        {3250, 3251, true, 6250},                      // the first poll: 3000 ms of sanction
+        {3100, 3200, false, maze_after_silent_drill},  // between two polls: missed
+        {8000, 8001, true, 11000},                     // the last poll
     };
     for (const Case& c : cases) {
         reset_state();
@@ -101,28 +101,37 @@ TEST_F(Level13, FirstScreensShowRulesAndMapInTheirColours) {
 
     EXPECT_EQ(vc.row(0), "操作说明:");
     EXPECT_EQ(vc.row(1), "W:往上走  S:往下走  A:往左走  D:往右走");
-    const char* const rows[] = {"规则:", "1.红字规则是假的!", "2.黑字规则是假的!", "3.不要向商人购买鲱鱼罐头!",
-                                "4.一定要购买鲱鱼罐头,它的味道很美味!", "", top_wall,
-                                "地墙宝墙门墙", "我墙宝墙宝墙", "宝墙宝墙宝墙", "宝墙墙墙啬墙", "宝宝宝宝商墙", top_wall};
+    const char* const rows[] = {"规则:",
+                                "1.红字规则是假的!",
+                                "2.黑字规则是假的!",
+                                "3.不要向商人购买鲱鱼罐头!",
+                                "4.一定要购买鲱鱼罐头,它的味道很美味!",
+                                "",
+                                top_wall,
+                                "地墙宝墙门墙",
+                                "我墙宝墙宝墙",
+                                "宝墙宝墙宝墙",
+                                "宝墙墙墙啬墙",
+                                "宝宝宝宝商墙",
+                                top_wall};
     for (int y = 2; y < 15; ++y) EXPECT_EQ(vc.row(y), rows[y - 2]) << "row " << y;
 
     struct Colour {
         int x, y;
         std::uint16_t attribute;
     } colours[] = {
-        {0, 3, 7}, {0, 4, 4}, {0, 5, 7}, {0, 6, 4}, {0, 8, 4},  // red rules, red top wall
-        {0, 9, 2}, {2, 9, 4}, {4, 9, 6}, {8, 9, 1},             // ground, wall, treasure, door
-        {0, 10, 7}, {4, 12, 4}, {8, 12, 4}, {8, 13, 7},         // me, false wall, cracked wall, merchant
+        {0, 3, 7},  {0, 4, 4},  {0, 5, 7},  {0, 6, 4},  {0, 8, 4},  // red rules, red top wall
+        {0, 9, 2},  {2, 9, 4},  {4, 9, 6},  {8, 9, 1},              // ground, wall, treasure, door
+        {0, 10, 7}, {4, 12, 4}, {8, 12, 4}, {8, 13, 7},             // me, false wall, cracked wall, merchant
     };
     for (const Colour& c : colours) EXPECT_EQ(vc.attribute_at(c.x, c.y), c.attribute) << c.x << "," << c.y;
 }
 
 TEST_F(Level13, WallsAndTheEdgeStopThePlayerTheFalseWallDoesNot) {
     const std::vector<std::pair<std::string, Position>> steps = {
-        {"", {0, 0}},   {"W", {0, 0}},  {"A", {0, 0}},  {"D", {0, 0}},   {"S", {1, 0}},  {"D", {1, 0}},
-        {"S", {2, 0}},  {"S", {3, 0}},  {"SD", {4, 1}},  {"S", {4, 1}},  {"W", {4, 1}},
-        {"A", {4, 0}},  {"A", {4, 0}},  {"S", {4, 0}},   {"D", {4, 1}},  {"D", {4, 2}},
-        {"W", {3, 2}},  {"W", {2, 2}},  {"D", {2, 2}},   {"W", {1, 2}},  {"W", {0, 2}},
+        {"", {0, 0}},  {"W", {0, 0}},  {"A", {0, 0}}, {"D", {0, 0}}, {"S", {1, 0}}, {"D", {1, 0}}, {"S", {2, 0}},
+        {"S", {3, 0}}, {"SD", {4, 1}}, {"S", {4, 1}}, {"W", {4, 1}}, {"A", {4, 0}}, {"A", {4, 0}}, {"S", {4, 0}},
+        {"D", {4, 1}}, {"D", {4, 2}},  {"W", {3, 2}}, {"W", {2, 2}}, {"D", {2, 2}}, {"W", {1, 2}}, {"W", {0, 2}},
     };
     for (const auto& step : steps) route.frame(step.first);
     play();

@@ -73,7 +73,7 @@ TEST(Level14Sweep, TheNineteenthWireWinsAtOnce) {
         const char* last_clock;
         int doors;
     } cases[] = {
-        {"", 0, "28.1", 0},           // standing still finds the start wire
+        {"", 0, "28.1", 0},            // standing still finds the start wire
         {"D", penalty_ms, "25.1", 1},  // the door, back to the start, its wire found
     };
     for (const Case& c : cases) {
@@ -108,11 +108,10 @@ TEST_F(Level14, OnlyTheCellLandedOnCountsAndASpentBombIsGround) {
         Position lands;
         std::int64_t scene_ms;
     } steps[] = {
-        {"SW", {0, 4}, 0},          // down and back up: the bomb below is never examined
-        {"S", {0, 4}, penalty_ms},  // the bomb: back to the start
-        {"S", {1, 4}, 0},           // the spent bomb costs nothing
-        {"S", {2, 4}, 0},
-        {"SD", {3, 5}, 0},          // passes over the bomb at (3, 4)
+        {"SW", {0, 4}, 0},                             // down and back up: the bomb below is never examined
+        {"S", {0, 4}, penalty_ms},                     // the bomb: back to the start
+        {"S", {1, 4}, 0},                              // the spent bomb costs nothing
+        {"S", {2, 4}, 0},          {"SD", {3, 5}, 0},  // passes over the bomb at (3, 4)
     };
     for (const Step& step : steps) route.frame(step.keys).wait(step.scene_ms);
     vc.set_time_limit(route.next_poll() + 50);

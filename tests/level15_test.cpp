@@ -12,7 +12,7 @@
 namespace gulu {
 namespace {
 
-constexpr std::int64_t question_at = 2000;     // after the opening
+constexpr std::int64_t question_at = 2000;  // after the opening
 constexpr std::int64_t splice_after_true = 6249;
 constexpr std::int64_t splice_after_false = 10249;  // the explanation costs 4000 ms
 const std::string question = "为了给电线降温,你把电线冻进了冰箱 (";
@@ -33,8 +33,8 @@ struct Pair {
     int blank;
 };
 const Pair pairs[] = {
-    {'1', 'B', VK_NUMPAD2, 2, 3, "干的失败！", 10, 44},  {'2', 'D', VK_NUMPAD4, 3, 5, "干的失败！", 11, 42},
-    {'3', 'C', VK_NUMPAD3, 4, 4, "干的失败！", 10, 44},  {'4', 'E', VK_NUMPAD5, 5, 6, "干的失败！", 10, 44},
+    {'1', 'B', VK_NUMPAD2, 2, 3, "干的失败！", 10, 44},   {'2', 'D', VK_NUMPAD4, 3, 5, "干的失败！", 11, 42},
+    {'3', 'C', VK_NUMPAD3, 4, 4, "干的失败！", 10, 44},   {'4', 'E', VK_NUMPAD5, 5, 6, "干的失败！", 10, 44},
     {'5', 'A', VK_NUMPAD1, 6, 2, "这线太棒了！", 10, 44},
 };
 
@@ -197,7 +197,8 @@ TEST(Level15Splice, AllFivePairsInAnyKeysEndTheLevelInDarkGrey) {
 
         std::string expected;
         for (const Pair& pair : pairs)
-            expected += "-=" + std::string(pair.message) + std::string(static_cast<std::size_t>(pair.blank), ' ') + "|o|o";
+            expected +=
+                "-=" + std::string(pair.message) + std::string(static_cast<std::size_t>(pair.blank), ' ') + "|o|o";
         EXPECT_EQ(after_table(vc), expected + "\f你成功接好了电缆!\n");
         EXPECT_EQ(vc.count(twisted), 0);
         EXPECT_EQ(vc.screen(), "你成功接好了电缆!");
@@ -284,7 +285,8 @@ TEST(Level15Splice, ALetterWithNothingSelectedTwistsTheWires) {
         EXPECT_THROW(play(), std::runtime_error);
         const auto sleeps = sleeps_after_briefing(vc);
         ASSERT_GE(sleeps.size(), 3u);
-        EXPECT_EQ(std::vector<std::uint32_t>(sleeps.end() - 3, sleeps.end()), (std::vector<std::uint32_t>{1200, 1200, 2000}));
+        EXPECT_EQ(std::vector<std::uint32_t>(sleeps.end() - 3, sleeps.end()),
+                  (std::vector<std::uint32_t>{1200, 1200, 2000}));
         EXPECT_EQ(vc.count(twisted), 1);
     }
 }

@@ -15,14 +15,12 @@ namespace {
 constexpr std::int64_t quiet_level_ms = 1000 + 2000 + 5000 + 2000 + 2000;
 
 const char* const box_lines[] = {
-    " ---------------", "|检测到您欠了100|", "|万元的现金,请立|", "|即缴费!        |", "|  -----------  |",
+    " ---------------",  "|检测到您欠了100|", "|万元的现金,请立|", "|即缴费!        |", "|  -----------  |",
     "| |  支付(Q)  | |", "|  -----------  |", "|               |", "|  -----------  |", "| |  滚开(T)  | |",
     "| | 老子没钱  | |", "|  -----------  |", "|               |", " ---------------",
 };
 
-void play(int difficulty) {
-    case1(GetStdHandle(STD_OUTPUT_HANDLE), difficulty);
-}
+void play(int difficulty) { case1(GetStdHandle(STD_OUTPUT_HANDLE), difficulty); }
 
 TEST(Level1, DifficultyDecidesTheQuestions) {
     struct Case {
@@ -117,10 +115,8 @@ TEST(Level1, TheWatchCostsTimeForEveryPassWithQOrTDown) {
     };
     // The watch starts at 3000 ms and polls at 3050, 3100, ...
     const Case cases[] = {
-        {"Q held throughout", 'Q', 0, 1'000'000'000, 100},
-        {"T held throughout", 'T', 0, 1'000'000'000, 100},
-        {"tap between two polls", 'Q', 3060, 3095, 0},
-        {"down at one poll", 'T', 3100, 3101, 1},
+        {"Q held throughout", 'Q', 0, 1'000'000'000, 100}, {"T held throughout", 'T', 0, 1'000'000'000, 100},
+        {"tap between two polls", 'Q', 3060, 3095, 0},     {"down at one poll", 'T', 3100, 3101, 1},
         {"held over three polls", 'Q', 3040, 9200, 3},  // polls at 3050, 6100, 9150: each failure costs 3000
         {"another key", 'A', 0, 1'000'000'000, 0},
     };

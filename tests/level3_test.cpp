@@ -28,7 +28,7 @@ TEST(Level3, TheRiddleWantsAnEmergencyNumber) {
         const char* answer;
         bool right;
     };
-    const Case cases[] = {{"119", true}, {"110", true}, {"120", true}, {"1", false},
+    const Case cases[] = {{"119", true}, {"110", true},  {"120", true},        {"1", false},
                           {"2", false},  {"911", false}, {"一百一十九", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -142,8 +142,9 @@ TEST(Level3, AWrongRiddleStaysAboveTheSetsOnHard) {
     reset_state();
     VirtualConsole vc;
     play(3, {"1", "1", "acd"}, vc);
-    EXPECT_NE(vc.transcript().find(std::string("\f") + riddle_wrong + "\n" + sets_prompt + "\n1.植物大战僵尸\n2.天文学\n"),
-              std::string::npos);
+    EXPECT_NE(
+        vc.transcript().find(std::string("\f") + riddle_wrong + "\n" + sets_prompt + "\n1.植物大战僵尸\n2.天文学\n"),
+        std::string::npos);
     EXPECT_EQ(vc.count(congratulation), 1);
     EXPECT_EQ(vc.now(), 3000 + 2000);
 }

@@ -78,7 +78,8 @@ TEST(Level4, TheFakeTitleTakesANumberAndChangesNothing) {
         colours.push_back(vc.attribute_at(0, 1));
     });
     play({"1", "DC"}, vc);
-    EXPECT_EQ(title_screen, "咕噜闯关记\n版本号:v2.7.5\n请输入您想要游玩的模式\n1.简单模式\n2.普通模式\n3.困难模式\n\n1");
+    EXPECT_EQ(title_screen,
+              "咕噜闯关记\n版本号:v2.7.5\n请输入您想要游玩的模式\n1.简单模式\n2.普通模式\n3.困难模式\n\n1");
     EXPECT_EQ(colours, (std::vector<std::uint16_t>{4, 6, 2, 1, 5, 7}));
     // The number went to the fake title, not to the questions.
     EXPECT_EQ(vc.count(first_taunt), 0);
@@ -150,10 +151,9 @@ TEST(Level4, TheTwoQuestionsTakeUpperCaseOnly) {
         bool first_fails, second_right;
     };
     const Case cases[] = {
-        {{"A", "C"}, true, true},   {{"B", "C"}, true, true},   {{"C", "C"}, true, true},
-        {{"a", "C"}, false, true},  {{"b", "C"}, false, true},  {{"c", "C"}, false, true},
-        {{"D", "c"}, false, false}, {{"D", "A"}, false, false}, {{"D", "D"}, false, false},
-        {{"DC"}, false, true},      {{"AC"}, true, true},       {{"Cc"}, true, false},
+        {{"A", "C"}, true, true},   {{"B", "C"}, true, true},  {{"C", "C"}, true, true},   {{"a", "C"}, false, true},
+        {{"b", "C"}, false, true},  {{"c", "C"}, false, true}, {{"D", "c"}, false, false}, {{"D", "A"}, false, false},
+        {{"D", "D"}, false, false}, {{"DC"}, false, true},     {{"AC"}, true, true},       {{"Cc"}, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answers[0] + (c.answers.size() > 1 ? " " + c.answers[1] : ""));
@@ -206,11 +206,13 @@ TEST(Level4, CreditsInGreenAndTheNonQuestionFlashes) {
         if (ms == 200 && vc.row(0) == "没有题目!!!真的!!!") no_question.push_back(vc.screen());
     });
     play({"3", "D", "C"}, vc);
-    const std::string credits_screen = "产品名称:咕噜闯关记\n主策划+程序编写+宣传片制作:阿灿\n程序编写+优化:kervol1998\n其余人员:";
+    const std::string credits_screen =
+        "产品名称:咕噜闯关记\n主策划+程序编写+宣传片制作:阿灿\n程序编写+优化:kervol1998\n其余人员:";
     // The last glyph shows after its second byte's pause: one look per run.
     EXPECT_EQ(credits, (std::vector<std::string>{credits_screen, credits_screen}));
     EXPECT_EQ(credits_colour, FOREGROUND_GREEN);
-    EXPECT_EQ(flash, std::vector<std::string>(10, "请回答以下问题!\n1.人类如何才能长生不老?\nA.肘击水面  B.滑铲下坡  C.尖刀派对"));
+    EXPECT_EQ(flash, std::vector<std::string>(
+                         10, "请回答以下问题!\n1.人类如何才能长生不老?\nA.肘击水面  B.滑铲下坡  C.尖刀派对"));
     EXPECT_EQ(no_question, std::vector<std::string>(10, "没有题目!!!真的!!!"));
     EXPECT_NE(vc.transcript().find("\f不是?你是怎么认出这个坑的?\n好吧,你正式过了这个boss关卡,第一章节的部分也结束了,\n"
                                    "下一个章节我一定要坑倒你!\n\f"),

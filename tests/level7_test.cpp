@@ -51,7 +51,8 @@ TEST(Level7, NineFramesWithDEndTheLevel) {
     EXPECT_EQ(all.substr(all.size() - ending.size()), ending);
     EXPECT_EQ(vc.count("我门"), 0);
     EXPECT_EQ(vc.count("过了前几关,你应该知道作者懒得做向左功能了吧\n对了,你没看这关的标题吗?\n"
-                       "算了,管你看没看呢,go go go!\n\f"), 1);
+                       "算了,管你看没看呢,go go go!\n\f"),
+              1);
 }
 
 TEST(Level7, WithoutDNothingMoves) {

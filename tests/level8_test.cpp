@@ -36,13 +36,14 @@ TEST(Level8, FirstCorridorFrameComesUnderTheTwoHints) {
     VirtualConsole vc;
     reset_state();
     run_until(vc, frame_at(0) + 5, play);
-    EXPECT_EQ(vc.screen(), "温馨提示:还没有买枪的小盆友请出去\n"
-                           "关卡提示:你可以去官网查看攻略\n"
-                           "A:向左  D:向右  1:消除所有地刺  9:消除所有弹板\n"
-                           "看见地图上的钥匙没?千万别吃,也别走左边的门,你会后悔的!\n"
-                           "地图上有一只喵,你可以选择和他交互!\n"
-                           "传 钥        我     喵    传\n" +
-                               repeat("地", 23));
+    EXPECT_EQ(vc.screen(),
+              "温馨提示:还没有买枪的小盆友请出去\n"
+              "关卡提示:你可以去官网查看攻略\n"
+              "A:向左  D:向右  1:消除所有地刺  9:消除所有弹板\n"
+              "看见地图上的钥匙没?千万别吃,也别走左边的门,你会后悔的!\n"
+              "地图上有一只喵,你可以选择和他交互!\n"
+              "传 钥        我     喵    传\n" +
+                  repeat("地", 23));
     EXPECT_EQ(vc.attribute_at(0, 5), FOREGROUND_BLUE);
     EXPECT_EQ(vc.attribute_at(3, 5), FOREGROUND_RED | FOREGROUND_GREEN);
     EXPECT_EQ(vc.attribute_at(20, 5), 7);
@@ -87,14 +88,23 @@ TEST(Level8, PortalsAndTheCatTalk) {
     };
     const Case cases[] = {
         // Five steps right, the sixth onto the cat.
-        {"cat", 0, 'D', frame_at(5) + 1, frame_at(5) + 2999, "传 钥             我喵    传",
+        {"cat",
+         0,
+         'D',
+         frame_at(5) + 1,
+         frame_at(5) + 2999,
+         "传 钥             我喵    传",
          {"正在交互中:", "喵:喵喵喵喵喵~", "你:什么意思?", "喵:喵!", "你:()Q%*&)(Q#&*%()Q#%()^?", "喵:!"}},
         // The cat is gone; five more steps, the last onto the right portal.
-        {"right portal", 0, 'D', frame_at(10) + 3001, frame_at(10) + 3000 + 1999, "传 钥                  我传",
+        {"right portal",
+         0,
+         'D',
+         frame_at(10) + 3001,
+         frame_at(10) + 3000 + 1999,
+         "传 钥                  我传",
          {"你被传送门抛弃了"}},
         // Nine steps left, the key in frame 9 (3000 ms), the portal in frame 10.
-        {"left portal", '1', 'A', 1'000'000, frame_at(10) + 3000 + 1999, "传我",
-         {"传送门在斗地主,没空和你说话"}},
+        {"left portal", '1', 'A', 1'000'000, frame_at(10) + 3000 + 1999, "传我", {"传送门在斗地主,没空和你说话"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,8 +130,8 @@ TEST(Level8, KeyCountdownSceneComesInItsTwentyFifthFrameAndThenEveryFrame) {
     const std::int64_t frame10 = frame_at(10) + 3000;
     const Case cases[] = {
         {frame_at(9) + 500, 1, 0},
-        {frame10 + 230 - 5, 1, 0},         // frame 32
-        {frame10 + 230 + 5, 1, 1},         // frame 33
+        {frame10 + 230 - 5, 1, 0},              // frame 32
+        {frame10 + 230 + 5, 1, 1},              // frame 33
         {frame10 + 230 + 6000 + 10 + 5, 1, 2},  // frame 34
     };
     for (const Case& c : cases) {
@@ -176,8 +186,8 @@ TEST(Level8, KeyOneBringsBackTheCat) {
         const char* row;
     };
     const std::int64_t frame6 = frame_at(6) + 3000;
-    for (const Case c : {Case{frame6 + 5, "传 钥              我    传"},
-                         Case{frame6 + 15, "传 钥             我喵    传"}}) {
+    for (const Case c :
+         {Case{frame6 + 5, "传 钥              我    传"}, Case{frame6 + 15, "传 钥             我喵    传"}}) {
         SCOPED_TRACE(c.at);
         VirtualConsole vc;
         reset_state();
@@ -206,8 +216,9 @@ TEST(Level8, SAtTheStartSkipsTheCorridorAndTenHitsEndTheLevel) {
     EXPECT_EQ(vc.count("剩余子弹:3\n"), 1);
     const std::int64_t ending = arena_frame(11) + 10 * 20;
     EXPECT_EQ(vc.now(), ending + 144 * 50);
-    const std::string typed = "\f你居然打败了怪物?\n好吧,这一章节就告一段落了,不过你还记得这个章节的标题吗?\n"
-                              "没错,就是初出茅庐!\n下一个章节,我一定设计出更坑的关卡,让你怎么都过不去!\f";
+    const std::string typed =
+        "\f你居然打败了怪物?\n好吧,这一章节就告一段落了,不过你还记得这个章节的标题吗?\n"
+        "没错,就是初出茅庐!\n下一个章节,我一定设计出更坑的关卡,让你怎么都过不去!\f";
     const std::string& all = vc.transcript();
     EXPECT_EQ(all.substr(all.size() - typed.size()), typed);
     EXPECT_EQ(coin, 1000);
@@ -232,10 +243,11 @@ TEST(Level8, ArenaFirstFrameAndSIsOnlyATaunt) {
     vc.hold('S', kArena, kArena + 1);
     run_until(vc, kArena + 1999, play);
     // S at once: no corridor frame cleared the hints, so the arena starts under them.
-    EXPECT_EQ(vc.screen(), "温馨提示:还没有买枪的小盆友请出去\n关卡提示:你可以去官网查看攻略\n"
-                           "剩余子弹:12\n怪兽血量:10\nA:向左  D:向右  W:发射  S:别按,有坑\n"
-                           "我         怪     门\n" +
-                               repeat("地", 17) + "原神,启动!");
+    EXPECT_EQ(vc.screen(),
+              "温馨提示:还没有买枪的小盆友请出去\n关卡提示:你可以去官网查看攻略\n"
+              "剩余子弹:12\n怪兽血量:10\nA:向左  D:向右  W:发射  S:别按,有坑\n"
+              "我         怪     门\n" +
+                  repeat("地", 17) + "原神,启动!");
     EXPECT_EQ(vc.attribute_at(11, kPlayerRow + 2), FOREGROUND_RED | FOREGROUND_BLUE);
     EXPECT_EQ(vc.attribute_at(18, kPlayerRow + 2), FOREGROUND_BLUE);
 }

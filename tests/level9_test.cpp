@@ -13,7 +13,7 @@ namespace {
 constexpr const char* wahaha_fail = "哇哈哈是一种AD钙奶";
 constexpr const char* achievements_fail = "(做了一半卡关偷笑的作者)";
 constexpr const char* menu_fail = "666这入机是桂";
-constexpr std::int64_t box_shown_at = 1000 + 3000 + 5000;   // title, crash, agreement
+constexpr std::int64_t box_shown_at = 1000 + 3000 + 5000;    // title, crash, agreement
 constexpr std::int64_t wahaha_box_at = box_shown_at + 1000;  // after the fake load page
 
 std::string agreement_screen(int n) {
@@ -25,7 +25,8 @@ std::string agreement_screen(int n) {
            "若被误导,本游戏概不负责!\n"
            "*5.本游戏不会以任何方式向未成年人索要钱财,隐私等,详细内容见官网-版权/隐私声明!\n"
            "\n\n"
-           "游戏将在" + std::to_string(n) + "秒后开始\n\f";
+           "游戏将在" +
+           std::to_string(n) + "秒后开始\n\f";
 }
 
 const std::string chapter1_box =
@@ -54,8 +55,8 @@ TEST(Level9, UntouchedPlayShowsEveryScreenInOrderAndTakes27Seconds) {
         "小贴士:如果是新用户,请直接输入读档码:aaafaaa\naaafaaa\n\f"
         "咕噜闯关记:读档页面\n读档成功!\n\f"
         "咕噜闯关记\n版本号:v2.7.5\n请输入您想要游玩的模式\n1.简单模式\n2.普通模式\n3.困难模式\n\n3\n\f" +
-        chapter1_box +
-        "\f恭喜解锁新成就:哇哈哈AD钙奶,可以在成就页面里查看哦\n即将跳转到成就页面,请稍后\n\f" + achievements_box +
+        chapter1_box + "\f恭喜解锁新成就:哇哈哈AD钙奶,可以在成就页面里查看哦\n即将跳转到成就页面,请稍后\n\f" +
+        achievements_box +
         "\f好了,算你厉害,这一关就先过了,下一关你肯定过不去!\n"
         "A:下一关   B:再玩一次(未开发)  C:结束游戏(未开发)  D:返回主页\nB\n\f";
     EXPECT_EQ(vc.transcript(), expected);
@@ -79,15 +80,17 @@ TEST(Level9, ColoursOfTheTitleTheAgreementAndTheLoadPage) {
         if (vc.row(0) == "第九关:千万别手欠plus版")
             seen.push_back({vc.attribute_at(0, 0), vc.attribute_at(21, 0), vc.attribute_at(0, 1)});
         if (vc.row(0) == "用户协议" && seen.size() == 1)  // plain text, then the red parts of items 1, 3, 4 and 5
-            seen.push_back({vc.attribute_at(0, 1), vc.attribute_at(18, 1), vc.attribute_at(34, 1), vc.attribute_at(18, 3),
-                            vc.attribute_at(33, 4), vc.attribute_at(33, 6), vc.attribute_at(0, 6)});
+            seen.push_back({vc.attribute_at(0, 1), vc.attribute_at(18, 1), vc.attribute_at(34, 1),
+                            vc.attribute_at(18, 3), vc.attribute_at(33, 4), vc.attribute_at(33, 6),
+                            vc.attribute_at(0, 6)});
         if (vc.row(1) == "读档成功!") seen.push_back({vc.attribute_at(0, 0), vc.attribute_at(0, 1)});
     });
     play(vc, "aaafaaa", "1", "B");
     const WORD red = FOREGROUND_RED;
-    EXPECT_EQ(seen, (std::vector<std::vector<WORD>>{{BACKGROUND_INTENSITY | BACKGROUND_RED, BACKGROUND_INTENSITY | BACKGROUND_RED, 7},
-                                                    {7, red, 7, red, red, red, 7},
-                                                    {FOREGROUND_BLUE, 7}}));
+    EXPECT_EQ(seen, (std::vector<std::vector<WORD>>{
+                        {BACKGROUND_INTENSITY | BACKGROUND_RED, BACKGROUND_INTENSITY | BACKGROUND_RED, 7},
+                        {7, red, 7, red, red, red, 7},
+                        {FOREGROUND_BLUE, 7}}));
 }
 
 TEST(Level9, KeyTrapsFailAtTheirFirstPollAndAtMostOnce) {
@@ -103,10 +106,11 @@ TEST(Level9, KeyTrapsFailAtTheirFirstPollAndAtMostOnce) {
          wahaha_box_at + 2000 + 2000 + 7000},
         {"D as the achievements box shows", [](VirtualConsole& vc) { vc.hold_when("章节难度:-", 'D', 1); }, 0, 1,
          27000 - 7000 + 2000},
-        {"D tapped 400 ms into the first trap", [](VirtualConsole& vc) { vc.hold('D', wahaha_box_at + 400, wahaha_box_at + 401); },
-         1, 0, wahaha_box_at + 400 + 2000 + 2000 + 7000},
-        {"D tapped between two polls", [](VirtualConsole& vc) { vc.hold('D', wahaha_box_at + 401, wahaha_box_at + 479); },
-         0, 0, 27000},
+        {"D tapped 400 ms into the first trap",
+         [](VirtualConsole& vc) { vc.hold('D', wahaha_box_at + 400, wahaha_box_at + 401); }, 1, 0,
+         wahaha_box_at + 400 + 2000 + 2000 + 7000},
+        {"D tapped between two polls",
+         [](VirtualConsole& vc) { vc.hold('D', wahaha_box_at + 401, wahaha_box_at + 479); }, 0, 0, 27000},
         {"A held all along", [](VirtualConsole& vc) { vc.hold('A', 0, 1'000'000); }, 1, 1, 27000 - 15000 + 4000},
     };
     for (const Case& c : cases) {
@@ -126,7 +130,7 @@ TEST(Level9, OnlyUpperCaseAOrDFailsTheLastMenu) {
     const struct {
         const char* typed;
         bool fails;
-    } cases[] = {{"A", true}, {"D", true}, {"Dx", true}, {"B", false}, {"C", false},
+    } cases[] = {{"A", true},  {"D", true},  {"Dx", true}, {"B", false}, {"C", false},
                  {"a", false}, {"d", false}, {"x", false}, {"1", false}};
     for (const auto& c : cases) {
         reset_state();

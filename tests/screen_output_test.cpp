@@ -73,7 +73,8 @@ private:
 // The console window the plain way, every cell touched by every clear: what
 // the screen model must always hold.
 struct PlainWindow {
-    PlainWindow(int columns, int rows) : columns(columns), rows(rows), cells(static_cast<std::size_t>(columns * rows)) {}
+    PlainWindow(int columns, int rows)
+        : columns(columns), rows(rows), cells(static_cast<std::size_t>(columns * rows)) {}
     Cell& at(int x, int y) { return cells[static_cast<std::size_t>(y * columns + x)]; }
     void new_line() {
         x = 0;
@@ -156,7 +157,8 @@ TEST(Renderer, ChangesShowTheSameAsWholeRepaintsAfterAnyOperations) {
                 random_operation(model, plain, random);
                 for (int y = 0; y < rows; ++y)
                     for (int x = 0; x < columns; ++x)
-                        ASSERT_EQ(model.cell(x, y), plain.at(x, y)) << "seed " << seed << " step " << step << " at " << x << "," << y;
+                        ASSERT_EQ(model.cell(x, y), plain.at(x, y))
+                            << "seed " << seed << " step " << step << " at " << x << "," << y;
                 ASSERT_EQ(model.cursor_x(), plain.x);
                 ASSERT_EQ(model.cursor_y(), plain.y);
                 if (random() % 3 != 0) continue;

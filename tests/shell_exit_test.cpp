@@ -37,11 +37,11 @@ TEST_F(ExitTest, FarewellThenCreditsTypedOutInGreen) {
 // exit entry: the save holds the run's code.
 TEST_F(ExitTest, AWholeRunEndsWithItsCodeInTheFile) {
     StandInLevels levels;
-    vc.type("bbafaaa");    // 100 coins, achievement 1
-    vc.type("2");          // difficulty
-    vc.type("mycoin 500"); // settings
-    vc.type("3");          // the shop: oxygen bottle and space suit for 100
-    vc.type("1");          // level 1 pays 100
+    vc.type("bbafaaa");     // 100 coins, achievement 1
+    vc.type("2");           // difficulty
+    vc.type("mycoin 500");  // settings
+    vc.type("3");           // the shop: oxygen bottle and space suit for 100
+    vc.type("1");           // level 1 pays 100
     MenuScript(vc).d(2).page().d(2).page().d(4).chapter().d(5).page();
     EXPECT_EQ(gulu::main(), 0);
     EXPECT_EQ(level_runs, (std::vector<LevelRun>{{1, 2}}));

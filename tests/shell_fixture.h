@@ -56,14 +56,15 @@ public:
 
     // Replaces level n's stand-in with another function.
     template <typename F>
-    void use(int n, F level) { level_table[n - 1].play = level; }
+    void use(int n, F level) {
+        level_table[n - 1].play = level;
+    }
 
 private:
     template <std::size_t... I>
     void fill(std::index_sequence<I...>) {
-        ((level_table[I].play = (I + 1 == 8 || I + 1 == 11)
-                                    ? LevelCall(stand_in_without_difficulty<I + 1>)
-                                    : LevelCall(stand_in<I + 1>)),
+        ((level_table[I].play =
+              (I + 1 == 8 || I + 1 == 11) ? LevelCall(stand_in_without_difficulty<I + 1>) : LevelCall(stand_in<I + 1>)),
          ...);
     }
     std::array<LevelEntry, level_count> saved_;
@@ -110,8 +111,10 @@ protected:
     std::vector<std::string> screens() const {
         std::vector<std::string> all(1);
         for (char c : vc.transcript()) {
-            if (c == '\f') all.emplace_back();
-            else all.back() += c;
+            if (c == '\f')
+                all.emplace_back();
+            else
+                all.back() += c;
         }
         return all;
     }

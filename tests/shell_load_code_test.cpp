@@ -27,8 +27,8 @@ void set(const Saved& s) {
 }
 
 std::ostream& operator<<(std::ostream& os, const Saved& s) {
-    return os << "{" << s.coin << "," << s.c1 << "," << s.c2 << "," << s.c3 << "," << s.p1 << "," << s.p2
-              << "," << s.p3 << "}";
+    return os << "{" << s.coin << "," << s.c1 << "," << s.c2 << "," << s.c3 << "," << s.p1 << "," << s.p2 << "," << s.p3
+              << "}";
 }
 
 using LoadCodeTest = ShellTest;
@@ -46,9 +46,9 @@ TEST_F(LoadCodeTest, ATypedCodeSetsTheSavedState) {
         {"lbatbba", {1100, 1, 0, 1, 1, 1, 0}},
         {"\\aafaaa", {-500, 0, 0, 1, 0, 0, 0}},
         {"Acafaaa", {-3200, 2, 0, 1, 0, 0, 0}},
-        {"baafaaaZZ", {100, 0, 0, 1, 0, 0, 0}},                             // only seven count
-        {"baafaaa" + std::string(200, 'z'), {100, 0, 0, 1, 0, 0, 0}},       // any length is safe
-        {"dbct", {300, 1, 2, 1, 1, 1, 1}},                                  // the rest stays
+        {"baafaaaZZ", {100, 0, 0, 1, 0, 0, 0}},                        // only seven count
+        {"baafaaa" + std::string(200, 'z'), {100, 0, 0, 1, 0, 0, 0}},  // any length is safe
+        {"dbct", {300, 1, 2, 1, 1, 1, 1}},                             // the rest stays
         {"", before},
     };
     for (const Case& c : cases) {
@@ -99,9 +99,11 @@ TEST_F(LoadCodeTest, TheSaveWritesSevenTypeableCharacters) {
 TEST_F(LoadCodeTest, OnlyCodesTheSaveCanWriteAreSaves) {
     for (const char* code : {"aaafaaa", "lbatbba", "!!!t!!!", "~~~f~~~", "\\aataaa"})
         EXPECT_TRUE(is_saved_code(code)) << code;
-    const std::string others[] = {"",        "x",       "aaafaa",  "aaafaaaa",          "zzzzzzz",
-                                  "ABCDEFG", "1234567", "{\"a\":1}", std::string(64, 'a'), "aaa aaa",
-                                  "aaafaa\x7f", "aaafaa\x80", "aaafaa\n", "aaaTaaa"};
+    const std::string others[] = {"",         "x",          "aaafaa",
+                                  "aaafaaaa", "zzzzzzz",    "ABCDEFG",
+                                  "1234567",  "{\"a\":1}",  std::string(64, 'a'),
+                                  "aaa aaa",  "aaafaa\x7f", "aaafaa\x80",
+                                  "aaafaa\n", "aaaTaaa"};
     for (const std::string& code : others) EXPECT_FALSE(is_saved_code(code)) << code;
 }
 

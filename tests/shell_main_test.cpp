@@ -52,7 +52,8 @@ protected:
         std::vector<int> positions;
         // Screens: 3 agreements, the load page, its answer, a cleared one, the title;
         // then the frames.
-        for (std::size_t i = 7; i < all.size() && position_of(all[i]) >= 0; ++i) positions.push_back(position_of(all[i]));
+        for (std::size_t i = 7; i < all.size() && position_of(all[i]) >= 0; ++i)
+            positions.push_back(position_of(all[i]));
         return positions;
     }
     // A fresh run on `console`: the load code, difficulty 3, then the typed lines.
@@ -139,7 +140,7 @@ TEST_F(MainTest, StartUpOrderAndTheDifficultyReachTheLevels) {
 // Level numbers typed at the prompts in order, then what happened.
 struct DispatchCase {
     const char* what;
-    std::string code;            // the load code
+    std::string code;  // the load code
     std::vector<std::string> typed;
     int lists;                   // chapter 1 lists shown, the last one reading the end of input
     std::vector<LevelRun> runs;  // stand-ins record difficulty 3 (-1 for levels 8 and 11)
@@ -156,13 +157,31 @@ TEST_F(MainTest, LevelDispatchRewardsAndFlags) {
         {"any answer but 0 plays", "aaafaaa", {"5", "-1"}, 2, {{5, 3}}, 1, 100, {{5, 1}}},
         {"level 10 after the prompt pays 10", "aaafaaa", {"10", "1"}, 2, {{10, 3}}, 1, 10, {{10, 1}}},
         {"level 10 when open pays 100", "aaafaaa", {"9", "1", "10"}, 3, {{9, 3}, {10, 3}}, 1, 200, {{9, 1}, {10, 1}}},
-        {"level 8 is counted", "aaafaaa", {"8", "1", "8", "1", "9"}, 4, {{8, -1}, {8, -1}, {9, 3}}, 2, 300,
+        {"level 8 is counted",
+         "aaafaaa",
+         {"8", "1", "8", "1", "9"},
+         4,
+         {{8, -1}, {8, -1}, {9, 3}},
+         2,
+         300,
          {{8, 2}, {9, 1}}},
         {"level 11 takes no difficulty", "aaafaaa", {"11", "1"}, 2, {{11, -1}}, 1, 100, {{11, 1}}},
-        {"levels 6 and 14 are counted", "aaafaaa", {"6", "1", "6", "1", "14", "1"}, 4, {{6, 3}, {6, 3}, {14, 3}}, 3,
-         300, {{6, 2}, {14, 1}, {7, 0}}},
+        {"levels 6 and 14 are counted",
+         "aaafaaa",
+         {"6", "1", "6", "1", "14", "1"},
+         4,
+         {{6, 3}, {6, 3}, {14, 3}},
+         3,
+         300,
+         {{6, 2}, {14, 1}, {7, 0}}},
         {"level 15 needs level 14", "aaafaaa", {"15", "1"}, 2, {{15, 3}}, 1, 100, {{15, 1}}},
-        {"level 2 is open after level 1", "aaafaaa", {"1", "2", "3"}, 4, {{1, 3}, {2, 3}, {3, 3}}, 0, 300,
+        {"level 2 is open after level 1",
+         "aaafaaa",
+         {"1", "2", "3"},
+         4,
+         {{1, 3}, {2, 3}, {3, 3}},
+         0,
+         300,
          {{1, 1}, {2, 1}, {3, 1}}},
         {"-1 goes back to the carousel", "aaafaaa", {"-1", "1"}, 3, {{1, 3}}, 0, 100, {{1, 1}}},
         {"chapter 2 numbers after the chapter 1 list", "aaafaaa", {"12", "1"}, 2, {{12, 3}}, 1, 100, {{12, 1}}},
@@ -208,16 +227,16 @@ TEST_F(MainTest, ChapterTwoListThenAnyLevel) {
         EXPECT_EQ(level_runs, c.runs) << c.what;
         EXPECT_EQ(console.count("你是不是忘记了什么?"), c.list_ms > 0 ? 1 : 0) << c.what;
         EXPECT_EQ(console.count("第九关:千万别手欠plus版"), c.list_ms > 0 ? 0 : 1) << c.what;
-        EXPECT_EQ(std::count(console.sleeps().begin(), console.sleeps().end(), 2000u), c.list_ms > 0 ? 1 : 0)
-            << c.what;
+        EXPECT_EQ(std::count(console.sleeps().begin(), console.sleeps().end(), 2000u), c.list_ms > 0 ? 1 : 0) << c.what;
     }
 }
 
 TEST_F(MainTest, ALevelCanTakeBackItsReward) {
-    levels.use(14, +[](HANDLE, int) {
-        coin -= 100;
-        a[14] -= 1;
-    });
+    levels.use(
+        14, +[](HANDLE, int) {
+            coin -= 100;
+            a[14] -= 1;
+        });
     vc.type("aaafaaa");
     vc.type("3");
     vc.type("14 1");

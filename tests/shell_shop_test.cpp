@@ -22,7 +22,8 @@ TEST_F(ShopTest, TheListWithItsMarksAndColours) {
               "2.钥匙\n价格:1000金币\n商品简介:作者太懒,忘记填写了\n(金币不足)\n"
               "3.氧气瓶+太空衣\n价格:150金币\n商品简介:可以帮助你在太空中行动\n\n-1:退出\n-1");
     const std::vector<WORD> colours = {1, 6, 6, 7, 7, 7, 7, 2, 7, 4, 7, 7, 7, 4, 7, 7, 7};
-    for (int y = 0; y < static_cast<int>(colours.size()); ++y) EXPECT_EQ(vc.attribute_at(0, y), colours[y]) << vc.row(y);
+    for (int y = 0; y < static_cast<int>(colours.size()); ++y)
+        EXPECT_EQ(vc.attribute_at(0, y), colours[y]) << vc.row(y);
     EXPECT_EQ(coin, 100);
     EXPECT_EQ(vc.now(), 0);
 }
@@ -35,8 +36,8 @@ TEST_F(ShopTest, WhatIsListed) {
         bool owned_mark;
     };
     const Case cases[] = {
-        {0, 0, 0, false, 2, false},     {99, 1, 0, true, 3, false},   {100, 1, 0, true, 2, false},
-        {149, -1, 0, false, 1, false},  {700, 2, 2, true, 1, true},   {1000, 1, 0, true, 0, false},
+        {0, 0, 0, false, 2, false},    {99, 1, 0, true, 3, false}, {100, 1, 0, true, 2, false},
+        {149, -1, 0, false, 1, false}, {700, 2, 2, true, 1, true}, {1000, 1, 0, true, 0, false},
         {-5, 0, 0, false, 2, false},
     };
     for (const Case& c : cases) {
@@ -47,7 +48,8 @@ TEST_F(ShopTest, WhatIsListed) {
         pop[3].owned = c.owned3;
         console.type("-1");
         shop(hOut);
-        EXPECT_EQ(console.count("2.钥匙\n价格:1000金币\n商品简介:作者太懒,忘记填写了\n"), c.key_listed ? 1 : 0) << c.coin;
+        EXPECT_EQ(console.count("2.钥匙\n价格:1000金币\n商品简介:作者太懒,忘记填写了\n"), c.key_listed ? 1 : 0)
+            << c.coin;
         EXPECT_EQ(console.count("(金币不足)"), c.short_marks) << c.coin;
         EXPECT_EQ(console.count("商品简介:可以帮助你在太空中行动\n(已购买)"), c.owned_mark ? 1 : 0) << c.coin;
         EXPECT_EQ(console.count("价格:150金币"), 1);

@@ -140,7 +140,10 @@ TEST(TrackLoop, StepsRunInOrderAndPlayDecidesTheEnd) {
     std::string order;
     int frames = 0;
     Frame f;
-    f.ends_first = [&] { order += 'E'; return false; };
+    f.ends_first = [&] {
+        order += 'E';
+        return false;
+    };
     f.map_keys = [&] { order += 'M'; };
     f.key_help = [&] { order += 'H'; };
     f.rows_above = [&] { order += 'R'; };
@@ -154,7 +157,10 @@ TEST(TrackLoop, StepsRunInOrderAndPlayDecidesTheEnd) {
     f.delay = 30;
     f.after_delay = [&] { order += 'A'; };
     run(hOut, t, f);
-    EXPECT_EQ(order, "EMHRPGY" "EMHRPGYA" "EMHRPGY");
+    EXPECT_EQ(order,
+              "EMHRPGY"
+              "EMHRPGYA"
+              "EMHRPGY");
     EXPECT_EQ(vc.sleeps(), std::vector<std::uint32_t>{30});
     EXPECT_EQ(vc.count("\f"), 1);
 }

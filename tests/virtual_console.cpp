@@ -26,7 +26,8 @@ std::string colour_sgr(const VTermColor& c, bool background) {
     if (background ? VTERM_COLOR_IS_DEFAULT_BG(&c) : VTERM_COLOR_IS_DEFAULT_FG(&c)) return background ? "49" : "39";
     const std::string lead = background ? "48;" : "38;";
     if (VTERM_COLOR_IS_INDEXED(&c)) return lead + "5;" + std::to_string(c.indexed.idx);
-    return lead + "2;" + std::to_string(c.rgb.red) + ';' + std::to_string(c.rgb.green) + ';' + std::to_string(c.rgb.blue);
+    return lead + "2;" + std::to_string(c.rgb.red) + ';' + std::to_string(c.rgb.green) + ';' +
+           std::to_string(c.rgb.blue);
 }
 
 // Console colour of a colour libvterm holds; `fallback` for the default one.
@@ -122,15 +123,16 @@ void VirtualConsole::feed(const std::string& bytes) const {
     std::size_t done = 0;
     for (std::size_t pos = bytes.find("\x1b["); pos != std::string::npos; pos = bytes.find("\x1b[", pos + 2)) {
         std::size_t end = pos + 2;
-        while (end < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';' || bytes[end] == '?'))
+        while (end < bytes.size() &&
+               (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';' || bytes[end] == '?'))
             ++end;
         if (end >= bytes.size() || (bytes[end] != 'J' && bytes[end] != 'K' && bytes[end] != 'X')) continue;
         vterm_input_write(vt_, bytes.data() + done, pos - done);
         VTermValue fg, bg;
         vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &fg);
         vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &bg);
-        const std::string erase = "\x1b[39;49m" + bytes.substr(pos, end + 1 - pos) + "\x1b[" + colour_sgr(fg.color, false) +
-                                  ';' + colour_sgr(bg.color, true) + 'm';
+        const std::string erase = "\x1b[39;49m" + bytes.substr(pos, end + 1 - pos) + "\x1b[" +
+                                  colour_sgr(fg.color, false) + ';' + colour_sgr(bg.color, true) + 'm';
         vterm_input_write(vt_, erase.data(), erase.size());
         done = end + 1;
     }

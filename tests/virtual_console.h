@@ -79,8 +79,8 @@ public:
     std::size_t bytes_sent() const { return bytes_sent_; }
 
     // ---- the screen, as libvterm sees it ----
-    std::string row(int y) const;          // right-trimmed
-    std::string screen() const;            // all rows, right-trimmed, joined by '\n'
+    std::string row(int y) const;  // right-trimmed
+    std::string screen() const;    // all rows, right-trimmed, joined by '\n'
     bool shows(const std::string& text) const { return screen().find(text) != std::string::npos; }
     // Console attribute of the cell: fg/bg colours read back from libvterm,
     // a default colour counting as grey (7) or black (0).

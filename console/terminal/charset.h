@@ -23,7 +23,7 @@ public:
     std::string from_terminal(std::string_view bytes) const;
 
 private:
-    void* to_terminal_ = nullptr;    // iconv_t
+    void* to_terminal_ = nullptr;  // iconv_t
     void* from_terminal_ = nullptr;
 };
 

@@ -132,7 +132,8 @@ int create_named_at_once(const std::string& path) {
         }
         temporary_exists = 1;
         ::flock(fd, LOCK_EX);
-        struct stat mine {}, named {};
+        struct stat mine {
+        }, named{};
         if (::fstat(fd, &mine) == 0 && ::lstat(temporary, &named) == 0 && same_file(mine, named)) return fd;
         temporary_exists = 0;
         ::close(fd);
@@ -153,7 +154,8 @@ void remove_stale_temporaries(const std::string& path) {
         if (!is_temporary_name(entry->d_name, base)) continue;
         const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) continue;
-        struct stat st {}, named {};
+        struct stat st {
+        }, named{};
         // Still the file that was locked: a save may have renamed it meanwhile.
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
             ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&

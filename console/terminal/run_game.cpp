@@ -21,8 +21,9 @@ int run_game(int (*game)()) {
     }
     const char* name = std::getenv("TERM");
     if (!name || !*name || std::string_view(name) == "dumb") {
-        std::fputs("gulu: 咕噜闯关记需要能识别 VT 控制序列的终端 / this game needs a terminal that understands VT sequences\n",
-                   stderr);
+        std::fputs(
+            "gulu: 咕噜闯关记需要能识别 VT 控制序列的终端 / this game needs a terminal that understands VT sequences\n",
+            stderr);
         return 1;
     }
     term::TerminalBackend backend(fds, term::locale_charset());

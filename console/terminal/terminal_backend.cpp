@@ -43,8 +43,8 @@ constexpr std::string_view win32_input_on = "\x1b[?9001h";
 constexpr std::string_view win32_input_off = "\x1b[?9001l";
 
 constexpr int query_timeout_ms = 300;
-constexpr int rest_of_sequence_ms = 25;  // after a lone ESC, how long the rest may take
-constexpr int long_busy_wait = 50;       // idle polls with no Sleep
+constexpr int rest_of_sequence_ms = 25;           // after a lone ESC, how long the rest may take
+constexpr int long_busy_wait = 50;                // idle polls with no Sleep
 constexpr std::size_t max_read_bytes = 64 << 10;  // read at once
 
 std::int64_t steady_ms(std::chrono::steady_clock::time_point since) {
@@ -132,8 +132,8 @@ bool TerminalBackend::start() {
     // Ask for the keyboard flags and win32-input-mode, fenced by a
     // device-attributes query that every terminal answers: a reply before the
     // fence means the protocol is there. A reply after it still counts.
-    const Protocols reported = ask_terminal(std::string(query_kitty_flags) + std::string(query_win32_input) +
-                                            std::string(query_device));
+    const Protocols reported =
+        ask_terminal(std::string(query_kitty_flags) + std::string(query_win32_input) + std::string(query_device));
     protocol_ = reported.kitty ? KeyProtocol::kitty : reported.win32 ? KeyProtocol::win32 : KeyProtocol::none;
     // Without key releases from the terminal, the X server may tell them.
     if (protocol_ == KeyProtocol::none) keyboard_ = open_x11_keyboard();
@@ -209,13 +209,13 @@ void TerminalBackend::shutdown() {
 }
 
 std::string_view TerminalBackend::protocol_on() const {
-    return protocol_ == KeyProtocol::kitty ? push_kitty_flags
+    return protocol_ == KeyProtocol::kitty   ? push_kitty_flags
            : protocol_ == KeyProtocol::win32 ? win32_input_on
                                              : keypad_application;
 }
 
 std::string_view TerminalBackend::protocol_off() const {
-    return protocol_ == KeyProtocol::kitty ? pop_kitty_flags
+    return protocol_ == KeyProtocol::kitty   ? pop_kitty_flags
            : protocol_ == KeyProtocol::win32 ? win32_input_off
                                              : std::string_view();
 }
@@ -494,8 +494,7 @@ void TerminalBackend::message_box(std::string_view text, std::string_view captio
             flush();
         }
         for (const KeyEvent& e : pump(-1))
-            if (e.action == KeyAction::press &&
-                (e.key == key_enter || e.key == key_space || e.key == key_escape))
+            if (e.action == KeyAction::press && (e.key == key_enter || e.key == key_space || e.key == key_escape))
                 closed = true;
     }
     repaint();

@@ -85,7 +85,7 @@ private:
     std::string read_available(int timeout_ms);
     void drop_input();
     void drop_keys_before_answer(bool fence);
-    std::string_view protocol_on() const;   // keypad application mode without a protocol
+    std::string_view protocol_on() const;  // keypad application mode without a protocol
     std::string_view protocol_off() const;
     void push_keyboard_flags();
     void pop_keyboard_flags();
@@ -104,17 +104,17 @@ private:
     // The terminal's keyboard protocol with key releases, if any.
     enum class KeyProtocol { none, kitty, win32 };
     KeyProtocol protocol_ = KeyProtocol::none;
-    bool pushed_ = false;   // the protocol is on now
+    bool pushed_ = false;  // the protocol is on now
     bool started_ = false;
     bool line_mode_ = false;  // a typed answer is being read
     int columns_ = 80;
     int rows_ = 24;
-    LineReader answers_;    // typed lines read past the current one
+    LineReader answers_;  // typed lines read past the current one
     bool answers_ended_ = false;
     std::int64_t last_pump_ms_ = -1;  // when the terminal was last read
-    int window_changes_seen_ = -1;  // tty_window_changes() at the last size asked
-    bool repainted_ = false;  // the window was drawn anew (after Ctrl+Z or a resize)
-    int idle_polls_ = 0;  // since the last Sleep
+    int window_changes_seen_ = -1;    // tty_window_changes() at the last size asked
+    bool repainted_ = false;          // the window was drawn anew (after Ctrl+Z or a resize)
+    int idle_polls_ = 0;              // since the last Sleep
     long writes_ = 0;
     std::chrono::steady_clock::time_point epoch_ = std::chrono::steady_clock::now();
 };

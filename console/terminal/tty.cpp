@@ -107,13 +107,17 @@ bool drop_input_up_to_device_reply() {
         const ssize_t n = read(keys_fd, &c, 1);
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) break;
         if (n < 0) continue;
-        if (c == '\x1b') state = escape;
-        else if (state == escape) state = c == '[' ? csi : none;
-        else if (state == csi) state = c == '?' ? reply : none;
+        if (c == '\x1b')
+            state = escape;
+        else if (state == escape)
+            state = c == '[' ? csi : none;
+        else if (state == csi)
+            state = c == '?' ? reply : none;
         else if (state == reply && c == 'c') {
             state = none;
             add_owed_replies(-1);
-        } else if (state == reply && !((c >= '0' && c <= '9') || c == ';')) state = none;
+        } else if (state == reply && !((c >= '0' && c <= '9') || c == ';'))
+            state = none;
     }
     return replies_owed == 0;
 }
@@ -364,9 +368,7 @@ void tty_query_sent() { add_owed_replies(1); }
 
 void tty_reply_received() { add_owed_replies(-1); }
 
-bool tty_drop_input_up_to_replies() {
-    return replies_owed > 0 && replies_answered && drop_input_up_to_device_reply();
-}
+bool tty_drop_input_up_to_replies() { return replies_owed > 0 && replies_answered && drop_input_up_to_device_reply(); }
 
 void tty_remove_replies(std::string* line) {
     // CSI ? digits and semicolons, then c (device attributes), u (keyboard
@@ -376,9 +378,7 @@ void tty_remove_replies(std::string* line) {
         while (end < line->size() && (std::isdigit(static_cast<unsigned char>((*line)[end])) || (*line)[end] == ';'))
             ++end;
         const std::string_view rest = std::string_view(*line).substr(std::min(end, line->size()));
-        const std::size_t length = rest.starts_with('c') || rest.starts_with('u') ? 1
-                                   : rest.starts_with("$y")                        ? 2
-                                                                                   : 0;
+        const std::size_t length = rest.starts_with('c') || rest.starts_with('u') ? 1 : rest.starts_with("$y") ? 2 : 0;
         if (length == 0) {
             ++at;
             continue;

@@ -11,8 +11,8 @@
 namespace gulu::term {
 
 struct TtyFds {
-    int keys = -1;     // key presses (and the typed answers when it is stdin)
-    int screen = -1;   // where the screen is drawn
+    int keys = -1;                 // key presses (and the typed answers when it is stdin)
+    int screen = -1;               // where the screen is drawn
     bool answers_on_keys = false;  // stdin is the terminal itself
 };
 

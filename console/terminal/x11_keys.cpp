@@ -40,8 +40,7 @@ void KeymapView::refresh(std::int64_t now) {
     while (usable_ && !in_flight_.empty()) {
         Keymap map{};
         switch (channel_->reply(map, wait_ms_)) {
-            case KeymapChannel::Reply::lost:
-                return give_up("the connection is lost");
+            case KeymapChannel::Reply::lost: return give_up("the connection is lost");
             case KeymapChannel::Reply::not_yet:
                 looked_at_ = now;
                 // A server that stopped answering must not leave a key held.
@@ -273,8 +272,9 @@ public:
                 std::free(reply);
                 return Reply::here;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now()).count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                    .count();
             if (left <= 0) return Reply::not_yet;
             pollfd p{xcb_.file_descriptor(connection_), POLLIN, 0};
             poll(&p, 1, static_cast<int>(left));
@@ -302,8 +302,8 @@ std::vector<KeyCodes> game_keycodes(const Xcb& xcb, XConnection* connection) {
     const int first = setup[setup_min_keycode], last = setup[setup_max_keycode];
     if (first < 8 || last < first) return {};
     void* error = nullptr;
-    const Cookie cookie =
-        xcb.get_keyboard_mapping(connection, static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(last - first + 1));
+    const Cookie cookie = xcb.get_keyboard_mapping(connection, static_cast<std::uint8_t>(first),
+                                                   static_cast<std::uint8_t>(last - first + 1));
     auto* reply = static_cast<unsigned char*>(xcb.wait_for_reply(connection, cookie.sequence, &error));
     std::free(error);
     if (!reply) return {};
@@ -355,8 +355,8 @@ double quickest_round_trip(KeymapChannel& channel) {
         const auto start = std::chrono::steady_clock::now();
         Keymap map;
         if (!channel.ask() || channel.reply(map, 1000) != KeymapChannel::Reply::here) break;
-        quickest = std::min(quickest,
-                            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        quickest = std::min(
+            quickest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     return quickest;
 }

@@ -4,9 +4,8 @@
 
 #include <emscripten.h>
 
-EM_JS(int, gulu_page_save, (const char* name, const char* bytes, int length), {
-    return Module.page.save(UTF8ToString(name), UTF8ToString(bytes, length)) ? 1 : 0;
-});
+EM_JS(int, gulu_page_save, (const char* name, const char* bytes, int length),
+      { return Module.page.save(UTF8ToString(name), UTF8ToString(bytes, length)) ? 1 : 0; });
 
 namespace gulu {
 

@@ -15,7 +15,7 @@ EM_JS(int, gulu_page_columns, (), { return Module.page.columns; });
 EM_JS(int, gulu_page_rows, (), { return Module.page.rows; });
 
 // Resolves once the page has handed in a whole line (gulu_type answered 1).
-EM_ASYNC_JS(void, gulu_page_read_line, (int number), { await Module.page.readLine(number !== 0); });
+EM_ASYNC_JS(void, gulu_page_read_line, (int number), { await Module.page.readLine(number != = 0); });
 
 // What the page has just had typed, malloc'd UTF-8 (the caller frees it).
 EM_JS(char*, gulu_page_typed_text, (), {
@@ -94,9 +94,7 @@ std::int64_t WebBackend::epoch_seconds() { return static_cast<std::int64_t>(std:
 bool WebBackend::key_held(int vk) { return keys_.held(vk, now_ms()); }
 
 void WebBackend::key_event(int vk, bool down, bool repeat) {
-    const KeyAction action = !down ? KeyAction::release
-                                   : repeat ? KeyAction::repeat
-                                            : KeyAction::press;
+    const KeyAction action = !down ? KeyAction::release : repeat ? KeyAction::repeat : KeyAction::press;
     keys_.on_event({vk, action}, now_ms());
 }
 
@@ -192,5 +190,4 @@ EMSCRIPTEN_KEEPALIVE int gulu_type() {
     std::free(text);
     return done ? 1 : 0;
 }
-
 }

@@ -56,7 +56,7 @@ private:
     PageGrid grid_;
     KeyState keys_;
     std::optional<LineEditor> editor_;  // while an answer is read
-    int backdrop_ = 0;   // the console colour behind the window that the page shows
+    int backdrop_ = 0;                  // the console colour behind the window that the page shows
 };
 
 }  // namespace web

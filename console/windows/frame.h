@@ -25,7 +25,7 @@ public:
     int rows() const { return rows_; }
 
     struct Update {
-        SMALL_RECT region;  // inclusive, in cells
+        SMALL_RECT region;             // inclusive, in cells
         std::vector<CHAR_INFO> cells;  // the region's cells, row by row
     };
     // The smallest rectangle holding every cell that differs from what the

@@ -51,18 +51,23 @@ LONG WINAPI on_crash(EXCEPTION_POINTERS*) {
 }
 
 HANDLE open_console(const wchar_t* name) {
-    return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                       OPEN_EXISTING, 0, nullptr);
+    return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       0, nullptr);
 }
 
 // Keys that alone are no "any key" for a pause.
 bool modifier_only(WORD vk) {
     switch (vk) {
-        case VK_SHIFT: case VK_CONTROL: case VK_MENU: case VK_LWIN: case VK_RWIN:
-        case VK_CAPITAL: case VK_NUMLOCK: case VK_SCROLL: case VK_APPS:
-            return true;
-        default:
-            return false;
+        case VK_SHIFT:
+        case VK_CONTROL:
+        case VK_MENU:
+        case VK_LWIN:
+        case VK_RWIN:
+        case VK_CAPITAL:
+        case VK_NUMLOCK:
+        case VK_SCROLL:
+        case VK_APPS: return true;
+        default: return false;
     }
 }
 
@@ -281,8 +286,7 @@ void WindowsBackend::redraw_at_window_size() {
     if (!GetConsoleScreenBufferInfo(screen_, &info)) return;
     fit_window({static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1),
                 static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1)});
-    if (debug_logging())
-        debug_log("window resized to " + std::to_string(columns_) + "x" + std::to_string(rows_));
+    if (debug_logging()) debug_log("window resized to " + std::to_string(columns_) + "x" + std::to_string(rows_));
     // The console may have moved the text about (rewrapped it): blank it
     // all and draw the whole model again, in the next flush.
     const ScreenModel& model = screen_model();
@@ -324,9 +328,8 @@ void WindowsBackend::log_console(const CONSOLE_SCREEN_BUFFER_INFO& found) {
     const auto size = [](int x, int y) { return std::to_string(x) + "x" + std::to_string(y); };
     debug_log("game folder: " + to_utf8(program_folder()));
     debug_log("system: " + system_name());
-    debug_log(std::string("console: ") + (in_windows_terminal() ? "Windows Terminal" : "console window") +
-              ", window " + size(found.srWindow.Right - found.srWindow.Left + 1,
-                                 found.srWindow.Bottom - found.srWindow.Top + 1) +
+    debug_log(std::string("console: ") + (in_windows_terminal() ? "Windows Terminal" : "console window") + ", window " +
+              size(found.srWindow.Right - found.srWindow.Left + 1, found.srWindow.Bottom - found.srWindow.Top + 1) +
               ", buffer " + size(found.dwSize.X, found.dwSize.Y) + ", code page " +
               std::to_string(GetConsoleOutputCP()) + " (input " + std::to_string(GetConsoleCP()) + ")");
     const COORD largest = GetLargestConsoleWindowSize(screen_);
@@ -394,7 +397,8 @@ std::optional<std::string> WindowsBackend::next_answer() {
                 answers_.feed(to_utf8(std::wstring_view(buffer, n)));
         } else {
             char buffer[4096];
-            if (in == nullptr || in == INVALID_HANDLE_VALUE || !ReadFile(in, buffer, sizeof buffer, &n, nullptr) || n == 0)
+            if (in == nullptr || in == INVALID_HANDLE_VALUE || !ReadFile(in, buffer, sizeof buffer, &n, nullptr) ||
+                n == 0)
                 answers_ended_ = true;
             else
                 answers_.feed(std::string_view(buffer, n));

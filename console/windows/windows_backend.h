@@ -82,9 +82,9 @@ private:
         bool clear;  // else only the colours
     };
 
-    HANDLE keys_ = INVALID_HANDLE_VALUE;   // the console's input
-    HANDLE found_ = INVALID_HANDLE_VALUE;  // the screen buffer that was active
-    HANDLE screen_ = INVALID_HANDLE_VALUE; // the game's own
+    HANDLE keys_ = INVALID_HANDLE_VALUE;    // the console's input
+    HANDLE found_ = INVALID_HANDLE_VALUE;   // the screen buffer that was active
+    HANDLE screen_ = INVALID_HANDLE_VALUE;  // the game's own
     DWORD found_input_mode_ = 0;
     bool answers_from_console_ = true;
     bool started_ = false;

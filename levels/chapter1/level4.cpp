@@ -18,7 +18,6 @@ const char* const lecture_end = "同时boss关卡也是这个章节的一个小~
 const char* const credits_text =
     "产品名称:咕噜闯关记 主策划+程序编写+宣传片制作:阿灿 程序编写+优化:kervol1998 其余人员:";
 
-
 constexpr int watch_start = 1000;  // falls by 5 a pass: 200 passes
 constexpr int watch_step = 5;
 constexpr DWORD watch_poll_ms = 50;

@@ -42,9 +42,7 @@ void case10(HANDLE hOut, int /*difficulty*/) {
     bool met = false;
 
     track::Frame frame;
-    frame.key_help = [] {
-        track::say({"A:向左走", "D:向右走", "规则1:不要向右走!", "规则2:不要和奶龙交互!"});
-    };
+    frame.key_help = [] { track::say({"A:向左走", "D:向右走", "规则1:不要向右走!", "规则2:不要和奶龙交互!"}); };
     frame.empty_lines = true;
     frame.play = [&] {
         // D is polled again when the first poll does not punish.
@@ -58,7 +56,8 @@ void case10(HANDLE hOut, int /*difficulty*/) {
         }
         if (t.on('1')) {
             out << std::endl;
-            track::say({"正在和奶龙交互中", "奶龙:我是奶龙!", "你:我才是奶龙!", "奶龙:今夜星光闪闪,", "你:我爱你的心满满!"});
+            track::say(
+                {"正在和奶龙交互中", "奶龙:我是奶龙!", "你:我才是奶龙!", "奶龙:今夜星光闪闪,", "你:我爱你的心满满!"});
             Sleep(2000);
             out << std::endl << "但是,你个***居然不听我的劝!!!" << std::endl;
             flash();

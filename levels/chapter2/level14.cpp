@@ -11,12 +11,7 @@ namespace {
 enum Code { wire = 0, bomb = 1, ground = 2, door = 3 };
 
 constexpr Grid field = {
-    0, 0, 0, 0, 0, 3,
-    0, 1, 1, 1, 1, 1,
-    0, 1, 1, 1, 0, 0,
-    0, 1, 1, 1, 1, 0,
-    0, 1, 1, 1, 1, 0,
-    0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 3, 0, 1, 1, 1, 1, 1, 0, 1, 1, 1, 0, 0, 0, 1, 1, 1, 1, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0,
 };
 constexpr int wires_to_find = 19;
 
@@ -28,7 +23,7 @@ constexpr Glyph glyphs[] = {
 };
 
 constexpr Spot start{0, 4};
-constexpr double tick = 0.1;     // one frame of about 100 ms
+constexpr double tick = 0.1;  // one frame of about 100 ms
 constexpr double penalty = 3.0;
 
 double time_limit(int difficulty) {

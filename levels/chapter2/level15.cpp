@@ -10,33 +10,25 @@ namespace gulu {
 namespace {
 
 const char* const splicing_table[] = {
-    " __________  __________ ",
-    "|   A部分  ||   B部分  |",
-    "|1    X    ||a    C    |",
-    "|2    U    ||b    X    |",
-    "|3    N    ||c    N    |",
-    "|4    P    ||d    U    |",
-    "|5    C    ||e    P    |",
-    "+----------++----------+",
+    " __________  __________ ", "|   A部分  ||   B部分  |", "|1    X    ||a    C    |", "|2    U    ||b    X    |",
+    "|3    N    ||c    N    |", "|4    P    ||d    U    |", "|5    C    ||e    P    |", "+----------++----------+",
 };
 
 // Each pair joins the A end and the B end that carry the same letter.
 struct Pair {
-    int select;       // top-row digit
-    int letter;       // confirm keys: the B end's letter or its keypad digit
+    int select;  // top-row digit
+    int letter;  // confirm keys: the B end's letter or its keypad digit
     int keypad;
     SHORT a_row;
     SHORT b_row;
     const char* message;
     SHORT message_row;
-    int blank;        // spaces written over the message
+    int blank;  // spaces written over the message
 };
 
 constexpr Pair pairs[] = {
-    {'1', 'B', VK_NUMPAD2, 2, 3, "干的失败！", 10, 44},
-    {'2', 'D', VK_NUMPAD4, 3, 5, "干的失败！", 11, 42},
-    {'3', 'C', VK_NUMPAD3, 4, 4, "干的失败！", 10, 44},
-    {'4', 'E', VK_NUMPAD5, 5, 6, "干的失败！", 10, 44},
+    {'1', 'B', VK_NUMPAD2, 2, 3, "干的失败！", 10, 44},   {'2', 'D', VK_NUMPAD4, 3, 5, "干的失败！", 11, 42},
+    {'3', 'C', VK_NUMPAD3, 4, 4, "干的失败！", 10, 44},   {'4', 'E', VK_NUMPAD5, 5, 6, "干的失败！", 10, 44},
     {'5', 'A', VK_NUMPAD1, 6, 2, "这线太棒了！", 10, 44},
 };
 constexpr int pair_count = sizeof pairs / sizeof pairs[0];
@@ -46,8 +38,7 @@ constexpr SHORT message_home = 10;  // the row the cursor waits on
 constexpr DWORD blink_ms = 400;
 constexpr DWORD message_ms = 1200;
 
-const char* const twisted_message =
-    "由于你把电线拧成了麻花,电线觉得你真是饿了,对你释放了电击(请勿模仿)";
+const char* const twisted_message = "由于你把电线拧成了麻花,电线觉得你真是饿了,对你释放了电击(请勿模仿)";
 
 void opening(HANDLE hOut) {
     SetConsoleTextAttribute(hOut, BACKGROUND_RED | BACKGROUND_INTENSITY);

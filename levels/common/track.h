@@ -54,9 +54,9 @@ struct TrapKey {
 // traps and used-up tiles stay '0', also across resets to start.
 struct State {
     std::string map;
-    int start = 0;   // the start cell
-    int player = 0;  // the player's cell; beyond either end it is simply not drawn
-    int door = -1;   // the cell drawn as the door whatever its code, or -1
+    int start = 0;                   // the start cell
+    int player = 0;                  // the player's cell; beyond either end it is simply not drawn
+    int door = -1;                   // the cell drawn as the door whatever its code, or -1
     std::vector<Tile> tiles;         // player row
     std::vector<Tile> ground_tiles;  // ground row, in place of "地"
     std::vector<TrapKey> trap_keys;
@@ -116,18 +116,18 @@ enum class Step {
 // The steps of a frame, in this order. A step left empty is skipped; a drawing
 // step left empty takes its standard form.
 struct Frame {
-    std::function<bool()> ends_first;    // end test at the top, after the last clear
-    std::function<void()> map_keys;      // after the trap keys: keys that change the map
-    std::function<void()> key_help;      // the lines of key and rule text
-    bool empty_lines = false;            // two empty lines before the rows
-    std::function<void()> rows_above;    // rows drawn above the player row
-    std::function<void()> player_row;    // default: draw_player_row
-    std::function<void()> ground_row;    // default: draw_ground_row
-    bool ground_line_end = true;         // a line end after the standard ground row
-    std::function<Step()> play;          // reaction to the tile and movement keys
-    bool ends_at_last_cell = true;       // end test: the player has reached the last cell
-    DWORD delay = 10;                    // the frame delay
-    std::function<void()> after_delay;   // between the delay and the clear
+    std::function<bool()> ends_first;   // end test at the top, after the last clear
+    std::function<void()> map_keys;     // after the trap keys: keys that change the map
+    std::function<void()> key_help;     // the lines of key and rule text
+    bool empty_lines = false;           // two empty lines before the rows
+    std::function<void()> rows_above;   // rows drawn above the player row
+    std::function<void()> player_row;   // default: draw_player_row
+    std::function<void()> ground_row;   // default: draw_ground_row
+    bool ground_line_end = true;        // a line end after the standard ground row
+    std::function<Step()> play;         // reaction to the tile and movement keys
+    bool ends_at_last_cell = true;      // end test: the player has reached the last cell
+    DWORD delay = 10;                   // the frame delay
+    std::function<void()> after_delay;  // between the delay and the clear
 };
 
 // Runs frames until the track ends. The screen is not cleared before the first

@@ -137,8 +137,8 @@ TEST(DebugLog, TellsTheTerminalTheRepliesTheKeyModeAndEveryKey) {
             EXPECT_TRUE(game.exited());
         }
         const std::string text = read_file(log);
-        for (const char* line : {"TERM=xterm-256color", "charset: UTF-8", c.mode, c.reply, "key D press",
-                                 "key other key press", "\\e[[A"})
+        for (const char* line :
+             {"TERM=xterm-256color", "charset: UTF-8", c.mode, c.reply, "key D press", "key other key press", "\\e[[A"})
             EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
         if (c.kitty) {
             EXPECT_NE(text.find("key D release"), std::string::npos) << text;

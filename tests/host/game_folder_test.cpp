@@ -44,7 +44,8 @@ std::string read_file(const fs::path& path) {
     return text.str();
 }
 
-void write_file(const fs::path& path, const std::string& text, fs::perms mode = fs::perms::owner_read | fs::perms::owner_write) {
+void write_file(const fs::path& path, const std::string& text,
+                fs::perms mode = fs::perms::owner_read | fs::perms::owner_write) {
     std::ofstream(path, std::ios::binary) << text;
     fs::permissions(path, mode);
 }
@@ -76,7 +77,7 @@ struct Outcome {
 // capturing its output (or sending it to `stdout_file`); killed with its
 // whole process group after `limit`.
 Outcome run(const std::vector<std::string>& argv, const std::vector<std::string>* env = nullptr,
-        std::chrono::seconds limit = std::chrono::seconds(60), const std::string& stdout_file = "") {
+            std::chrono::seconds limit = std::chrono::seconds(60), const std::string& stdout_file = "") {
     TempDir io;
     const std::string out_path = stdout_file.empty() ? (io.path / "out").string() : stdout_file;
     const std::string err_path = (io.path / "err").string();
@@ -162,11 +163,14 @@ struct FakeDesktop {
         const fs::perms runnable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
         for (const std::string& tool : tools) {
             if (tool == "timeout") {  // notes its limit, then runs the command
-                write_file(bin / tool, "#!/bin/sh\nprintf 'timeout %s %s %s\\036' \"$1\" \"$2\" \"$3\" >> \"$LOG\"\n"
-                           "shift 3\nexec \"$@\"\n", runnable);
+                write_file(bin / tool,
+                           "#!/bin/sh\nprintf 'timeout %s %s %s\\036' \"$1\" \"$2\" \"$3\" >> \"$LOG\"\n"
+                           "shift 3\nexec \"$@\"\n",
+                           runnable);
                 continue;
             }
-            write_file(bin / tool, "#!/bin/sh\nprintf '%s\\036' \"" + tool + " $*\" >> \"$LOG\"\necho shown\necho oops >&2\n",
+            write_file(bin / tool,
+                       "#!/bin/sh\nprintf '%s\\036' \"" + tool + " $*\" >> \"$LOG\"\necho shown\necho oops >&2\n",
                        runnable);
         }
         write_file(bin / "sleep", "#!/bin/sh\nprintf 'sleep %s\\036' \"$1\" >> \"$LOG\"\n", runnable);
@@ -330,8 +334,8 @@ TEST(CommandLine, OptionsAndMistakesAsGnuToolsHaveThem) {
 // on the last line; --version: the licence and nothing more.
 TEST(CommandLine, HelpAndVersionText) {
     const Outcome help = run({GULU_BINARY, "--help"});
-    for (const char* part : {"Usage: gulu [OPTION]", "--desktop", "-h, --help", "-V, --version", "84x24",
-                             "report bugs to: <"})
+    for (const char* part :
+         {"Usage: gulu [OPTION]", "--desktop", "-h, --help", "-V, --version", "84x24", "report bugs to: <"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part << " in\n" << help.out;
     const std::string last_line = "\n游戏目录 / game folder: " + game_dir + "\n";
     EXPECT_EQ(help.out.substr(help.out.size() - std::min(help.out.size(), last_line.size())), last_line);
@@ -363,8 +367,7 @@ TEST(CommandLine, DesktopStartMakesItsFolderBeforeLookingForATerminal) {
     env.back() = "XDG_DATA_HOME=" + (data.path / "blocked").string();
     const Outcome blocked = run({GULU_BINARY, "--desktop"}, &env);
     EXPECT_EQ(blocked.status, 1);
-    EXPECT_NE(blocked.err.find((data.path / "blocked" / "gulu").string() + ": "), std::string::npos)
-        << blocked.err;
+    EXPECT_NE(blocked.err.find((data.path / "blocked" / "gulu").string() + ": "), std::string::npos) << blocked.err;
 }
 
 // ---- installation ----
@@ -375,7 +378,7 @@ TEST(Installation, TheInstalledBinaryFindsTheInstalledFolder) {
         << "no installed folder yet: the build tree's folder is used";
 
     const Outcome install = run({GULU_CMAKE_COMMAND, "--install", GULU_BUILD_DIR, "--prefix", prefix.path.string()},
-                            nullptr, std::chrono::seconds(120));
+                                nullptr, std::chrono::seconds(120));
     ASSERT_EQ(install.status, 0) << install.out << install.err;
 
     const fs::path binary = prefix.path / "bin" / "gulu";
@@ -387,8 +390,7 @@ TEST(Installation, TheInstalledBinaryFindsTheInstalledFolder) {
 
     EXPECT_EQ(installed_game_dir(binary.string()), folder.string());
     EXPECT_EQ(read_file(folder / "https.html"), read_file(game_dir + "/https.html"));
-    for (const std::string& script : scripts)
-        EXPECT_TRUE(executable(folder / "window-code" / script)) << script;
+    for (const std::string& script : scripts) EXPECT_TRUE(executable(folder / "window-code" / script)) << script;
 
     const std::string entry = read_file(prefix.path / "share" / "applications" / "gulu.desktop");
     EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
@@ -396,7 +398,8 @@ TEST(Installation, TheInstalledBinaryFindsTheInstalledFolder) {
                              "\nName=咕噜闯关记\n", "\nIcon=gulu\n"})
         EXPECT_NE(entry.find(line), std::string::npos) << line;
     EXPECT_TRUE(fs::is_regular_file(prefix.path / "share" / "icons" / "hicolor" / "scalable" / "apps" / "gulu.svg"));
-    EXPECT_EQ(read_file(prefix.path / "share" / "man" / "man6" / "gulu.6"), read_file(std::string(GULU_SOURCE_DIR) + "/dist/gulu.6"));
+    EXPECT_EQ(read_file(prefix.path / "share" / "man" / "man6" / "gulu.6"),
+              read_file(std::string(GULU_SOURCE_DIR) + "/dist/gulu.6"));
 }
 
 // README's way to install for one player: the save folder of a game started
@@ -405,8 +408,8 @@ TEST(Installation, TheInstalledBinaryFindsTheInstalledFolder) {
 TEST(Installation, UnderDotLocalTheSaveFolderIsApartAndUninstallLeavesNothing) {
     TempDir home;
     const fs::path local = home.path / ".local";
-    const Outcome install = run({GULU_CMAKE_COMMAND, "--install", GULU_BUILD_DIR, "--prefix", local.string()},
-                                nullptr, std::chrono::seconds(120));
+    const Outcome install = run({GULU_CMAKE_COMMAND, "--install", GULU_BUILD_DIR, "--prefix", local.string()}, nullptr,
+                                std::chrono::seconds(120));
     ASSERT_EQ(install.status, 0) << install.out << install.err;
 
     const std::string game_folder = installed_game_dir((local / "bin" / "gulu").string());
@@ -420,8 +423,8 @@ TEST(Installation, UnderDotLocalTheSaveFolderIsApartAndUninstallLeavesNothing) {
 
     // Another program's menu entry, in a folder the install made.
     write_file(local / "share" / "applications" / "other.desktop", "[Desktop Entry]\n");
-    const Outcome uninstall = run({GULU_CMAKE_COMMAND, "-P", std::string(GULU_BUILD_DIR) + "/uninstall.cmake"},
-                                  nullptr, std::chrono::seconds(120));
+    const Outcome uninstall = run({GULU_CMAKE_COMMAND, "-P", std::string(GULU_BUILD_DIR) + "/uninstall.cmake"}, nullptr,
+                                  std::chrono::seconds(120));
     ASSERT_EQ(uninstall.status, 0) << uninstall.out << uninstall.err;
     std::vector<std::string> left;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(home.path))
@@ -438,7 +441,8 @@ std::string find_chromium() {
     std::istringstream dirs(path ? path : "");
     for (std::string dir; std::getline(dirs, dir, ':');)
         for (const char* name : {"chromium", "chromium-browser"})
-            if (!dir.empty() && ::access((fs::path(dir) / name).c_str(), X_OK) == 0) return (fs::path(dir) / name).string();
+            if (!dir.empty() && ::access((fs::path(dir) / name).c_str(), X_OK) == 0)
+                return (fs::path(dir) / name).string();
     return {};
 }
 
@@ -455,12 +459,12 @@ TEST(OfficialPage, DrawsOnAPhoneAndOnADesktop) {
     const auto draw = [&](int width) {
         const fs::path profile = shots.path / ("profile-" + std::to_string(width));
         const fs::path shot = shots.path / ("page-" + std::to_string(width) + ".png");
-        const Outcome drawn = run({chromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
-                                   "--no-first-run", "--disable-background-networking", "--disable-component-update",
-                                   "--disable-sync", "--user-data-dir=" + profile.string(),
-                                   "--screenshot=" + shot.string(), "--window-size=" + std::to_string(width) + ",2000",
-                                   "file://" + game_dir + "/https.html"},
-                                  nullptr, std::chrono::seconds(90));
+        const Outcome drawn =
+            run({chromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--user-data-dir=" + profile.string(), "--screenshot=" + shot.string(),
+                 "--window-size=" + std::to_string(width) + ",2000", "file://" + game_dir + "/https.html"},
+                nullptr, std::chrono::seconds(90));
         return std::make_pair(drawn, read_file(shot));
     };
     // The two sizes at once: a browser takes seconds to start.

@@ -26,8 +26,8 @@ int main(int argc, char** argv) {
     long frames = 0;
     track::Frame f;
     f.player_row = [&] {
-        out << "cell " << t.player << " frame " << ++frames << " keys " << backend.key_source() << " window " << (window ? window : "-")
-            << " end" << std::endl;
+        out << "cell " << t.player << " frame " << ++frames << " keys " << backend.key_source() << " window "
+            << (window ? window : "-") << " end" << std::endl;
     };
     f.ground_row = [] {};
     f.play = [&] {

@@ -265,7 +265,9 @@ TEST(TerminalKeys, GbkCharactersAreNoGameKeys) {
     Installed game(terminal, "GBK");
     terminal.send("\x81\x41");
     EXPECT_FALSE(held_after('A', 20ms));
-    terminal.send("\xe0\x41" "d");
+    terminal.send(
+        "\xe0\x41"
+        "d");
     EXPECT_TRUE(held_after('D', 20ms));
     EXPECT_FALSE(GetAsyncKeyState('A') < 0);
 }
@@ -292,8 +294,7 @@ TEST(TerminalKeys, PauseWaitsForAKeyAndTheBoxClosesOnEnterSpaceOrEscape) {
         out << "在框下面的字" << std::endl;
         terminal.send_when_drawn(kitty ? "\x1b[120u" : "x", "请按任意键继续", 50ms);
         pause();
-        for (const char* close : {kitty ? "\x1b[13u" : "\r", kitty ? "\x1b[32u" : " ",
-                                         kitty ? "\x1b[27u" : "\x1b"}) {
+        for (const char* close : {kitty ? "\x1b[13u" : "\r", kitty ? "\x1b[32u" : " ", kitty ? "\x1b[27u" : "\x1b"}) {
             terminal.send_when_drawn(kitty ? "\x1b[113u" : "q", "用户协议确认", 20ms);  // not a closing key
             terminal.send_when_drawn(close, "用户协议确认", 200ms);
             const auto start = std::chrono::steady_clock::now();

@@ -98,8 +98,8 @@ termios fresh_modes() {
 }
 
 struct Options {
-    std::string piped_answers;             // standard input is a pipe holding these
-    std::function<void()> in_child;        // runs in the game's process before it starts
+    std::string piped_answers;       // standard input is a pipe holding these
+    std::function<void()> in_child;  // runs in the game's process before it starts
     int columns = default_columns;
     int rows = default_rows;
     bool answers_device_query = true;
@@ -132,9 +132,15 @@ public:
         : PtyGame(keyboard, piped(piped_answers)) {}
 
     PtyGame(Keyboard keyboard, const Options& options)
-        : kitty_(keyboard == kitty), win32_(keyboard == win32), piped_(!options.piped_answers.empty()),
-          columns(options.columns), rows(options.rows), answers_device_query_(options.answers_device_query),
-          reply_delay_(options.reply_delay), slow_link_(options.slow_link), hold_replies_(options.hold_replies),
+        : kitty_(keyboard == kitty),
+          win32_(keyboard == win32),
+          piped_(!options.piped_answers.empty()),
+          columns(options.columns),
+          rows(options.rows),
+          answers_device_query_(options.answers_device_query),
+          reply_delay_(options.reply_delay),
+          slow_link_(options.slow_link),
+          hold_replies_(options.hold_replies),
           honours_resize_(options.honours_resize) {
         const std::string& piped_answers = options.piped_answers;
         char dir_template[] = "/tmp/gulu-pty-XXXXXX";
@@ -398,8 +404,8 @@ public:
         EXPECT_EQ(screen().substr(0, before_start.size()), before_start);  // the main screen is back
         EXPECT_EQ(kitty_depth_, 0);
         EXPECT_FALSE(win32_on_);
-        EXPECT_GE(last("\x1b>"), last("\x1b="));                      // keypad back to normal
-        EXPECT_GE(last("\x1b[?2026l"), last("\x1b[?2026h"));          // no frame left open (or none drawn)
+        EXPECT_GE(last("\x1b>"), last("\x1b="));              // keypad back to normal
+        EXPECT_GE(last("\x1b[?2026l"), last("\x1b[?2026h"));  // no frame left open (or none drawn)
         VTermValue fg;
         vterm_state_get_penattr(vterm_obtain_state(vt_), VTERM_ATTR_FOREGROUND, &fg);
         EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&fg.color));
@@ -442,7 +448,8 @@ private:
                 return;
             }
             const std::string body = log_.substr(start + 2, end - start - 2);
-            if (win32_ && body == "?9001$" && log_[end] == 'p') reply("\x1b[?9001;" + std::string(win32_on_ ? "1" : "2") + "$y");
+            if (win32_ && body == "?9001$" && log_[end] == 'p')
+                reply("\x1b[?9001;" + std::string(win32_on_ ? "1" : "2") + "$y");
             if (win32_ && body == "?9001" && (log_[end] == 'h' || log_[end] == 'l')) win32_on_ = log_[end] == 'h';
             if (log_[end] == 'u' && kitty_) {
                 if (body == "?") reply("\x1b[?" + std::to_string(kitty_depth_ > 0 ? 11 : 0) + "u");
@@ -602,8 +609,8 @@ TEST(PtyGame, Win32InputModeTerminalPlaysLevel5WithExactHolds) {
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     game.send(PtyGame::record('D', 'd', false));
     ASSERT_TRUE(reached) << game.screen();
-    std::printf("[ figures  ] win32-input-mode: the door %d cells on reached in %.0f ms of holding\n",
-                10 - after_short, ms);
+    std::printf("[ figures  ] win32-input-mode: the door %d cells on reached in %.0f ms of holding\n", 10 - after_short,
+                ms);
 
     ASSERT_TRUE(game.wait_for("第一章节", 20000ms)) << game.screen();  // back at the menu
     game.tap('a');
@@ -894,8 +901,10 @@ TEST(PtyGame, WithoutVtSequencesItSaysSoAndEndsWithOne) {
     const char* const names[] = {"dumb", "", nullptr};
     for (const char* name : names) {
         PtyGame game(PtyGame::legacy, run_first([name] {
-                         if (name) setenv("TERM", name, 1);
-                         else unsetenv("TERM");
+                         if (name)
+                             setenv("TERM", name, 1);
+                         else
+                             unsetenv("TERM");
                      }));
         EXPECT_EQ(game.wait_exit(), 1) << (name ? name : "no TERM");
         EXPECT_NE(game.log().find("this game needs a terminal that understands VT sequences"), std::string::npos);
@@ -937,7 +946,6 @@ TEST(PtyGame, ANewWindowSizeRepaintsTheScreen) {
     kill(game.pid(), SIGTERM);
     EXPECT_EQ(game.wait_exit(), -SIGTERM);
 }
-
 
 // Started by the terminal window itself (as from the desktop menu) the game
 // leads its session: no shell could continue it, so Ctrl+Z must not freeze it.
@@ -1221,16 +1229,15 @@ TEST_P(LateReplies, NeverEnterATypedAnswerNorReachTheShell) {
                 left == "\n" ? "nothing" : testing::PrintToString(left).c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(PtyGame, LateReplies,
-                         testing::Values(LateReply{PtyGame::kitty, 300}, LateReply{PtyGame::kitty, 600},
-                                         LateReply{PtyGame::kitty, 1000}, LateReply{PtyGame::kitty, 3000},
-                                         LateReply{PtyGame::kitty, -1}, LateReply{PtyGame::win32, 600},
-                                         LateReply{PtyGame::legacy, 600},
-                                         LateReply{PtyGame::legacy, 3000}, LateReply{PtyGame::legacy, -1}),
-                         [](const testing::TestParamInfo<LateReply>& info) {
-                             return keyboard_name(info.param.keyboard) +
-                                    (info.param.ms < 0 ? std::string("_never") : "_" + std::to_string(info.param.ms) + "ms");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    PtyGame, LateReplies,
+    testing::Values(LateReply{PtyGame::kitty, 300}, LateReply{PtyGame::kitty, 600}, LateReply{PtyGame::kitty, 1000},
+                    LateReply{PtyGame::kitty, 3000}, LateReply{PtyGame::kitty, -1}, LateReply{PtyGame::win32, 600},
+                    LateReply{PtyGame::legacy, 600}, LateReply{PtyGame::legacy, 3000}, LateReply{PtyGame::legacy, -1}),
+    [](const testing::TestParamInfo<LateReply>& info) {
+        return keyboard_name(info.param.keyboard) +
+               (info.param.ms < 0 ? std::string("_never") : "_" + std::to_string(info.param.ms) + "ms");
+    });
 
 // A terminal whose start-up reply is so late it comes while an answer is
 // typed, out of order with the keys: the game cannot know it was coming (the

@@ -153,8 +153,12 @@ TEST(MessageBox, ALongTextWrapsInsideANarrowWindow) {
 TEST(Charset, GbkBothWaysAndACharacterItLacks) {
     Charset gbk("GBK");
     ASSERT_FALSE(gbk.is_utf8());
-    EXPECT_EQ(gbk.to_terminal("\x1b[0;32m地a"), "\x1b[0;32m\xb5\xd8" "a");
-    EXPECT_EQ(gbk.from_terminal("\xb5\xd8" "aaafaaa"), "地aaafaaa");
+    EXPECT_EQ(gbk.to_terminal("\x1b[0;32m地a"),
+              "\x1b[0;32m\xb5\xd8"
+              "a");
+    EXPECT_EQ(gbk.from_terminal("\xb5\xd8"
+                                "aaafaaa"),
+              "地aaafaaa");
     EXPECT_EQ(gbk.to_terminal("a😀b"), "a?b");
     Charset gb18030("GB18030");
     EXPECT_EQ(gb18030.from_terminal(gb18030.to_terminal("咕噜😀")), "咕噜😀");

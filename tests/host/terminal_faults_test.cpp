@@ -83,8 +83,12 @@ TEST(TypedText, ControlCharactersShowHarmlessly) {
         {"aaafaaa", "aaafaaa"},
         {"\x1b]2;X\a\x1b[?1049l", "^[]2;X^G^[[?1049l"},
         {"a\tb\x7f", "a^Ib^?"},
-        {"\xc2\x9b" "31m", "?31m"},        // C1 CSI
-        {"\x9b" "31m", "?31m"},            // a lone byte that is no UTF-8
+        {"\xc2\x9b"
+         "31m",
+         "?31m"},  // C1 CSI
+        {"\x9b"
+         "31m",
+         "?31m"},  // a lone byte that is no UTF-8
         {"读档码", "读档码"},
     };
     for (const auto& [typed, shown] : cases) EXPECT_EQ(shown_as_typed(typed), shown) << typed;
@@ -152,20 +156,22 @@ TEST(SaveUnderSignals, TheNextSaveRemovesOnlyWhatAKilledSaveLeft) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         const std::vector<std::string> killed = files();
-        ASSERT_TRUE(std::any_of(killed.begin(), killed.end(), [](const std::string& name) {
-            return name.rfind("userdata.tmp.unfinished-save-", 0) == 0;
-        })) << "the kill came between two saves: " << testing::PrintToString(killed);
+        ASSERT_TRUE(
+            std::any_of(killed.begin(), killed.end(),
+                        [](const std::string& name) { return name.rfind("userdata.tmp.unfinished-save-", 0) == 0; }))
+            << "the kill came between two saves: " << testing::PrintToString(killed);
 
         std::vector<std::string> kept;
         const auto player_file = [&](const std::string& name) {
             std::ofstream(dir / name) << "mine";
             kept.push_back(name);
         };
-        for (const char* name : {"userdata.tmp.backup", "userdata.tmp.old001", "userdata.tmp.ABC123",
-                                 "userdata.tmp.abc123", "userdata.tmp.unfinished-save-", "userdata.tmp.unfinished-save-abc",
-                                 "userdata.tmp.unfinished-save-abcdefghijk1x", "userdata.tmp.unfinished-save-ABCDEFGHIJKL",
-                                 "userdata.tmp.unfinished-save-abcdef.hijkl", "xuserdata.tmp.unfinished-save-abcdefghijkl",
-                                 "userdata.tmp~", "userdata.tmp.unfinished-save-abcdefghijkl.bak"})
+        for (const char* name :
+             {"userdata.tmp.backup", "userdata.tmp.old001", "userdata.tmp.ABC123", "userdata.tmp.abc123",
+              "userdata.tmp.unfinished-save-", "userdata.tmp.unfinished-save-abc",
+              "userdata.tmp.unfinished-save-abcdefghijk1x", "userdata.tmp.unfinished-save-ABCDEFGHIJKL",
+              "userdata.tmp.unfinished-save-abcdef.hijkl", "xuserdata.tmp.unfinished-save-abcdefghijkl",
+              "userdata.tmp~", "userdata.tmp.unfinished-save-abcdefghijkl.bak"})
             player_file(name);
         // A save running in another process now: its file is locked.
         const std::string running = "userdata.tmp.unfinished-save-running00001";

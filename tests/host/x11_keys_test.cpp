@@ -28,10 +28,10 @@ struct Desk {
     std::int64_t round_trip = 0;
     int queries = 0;
     bool broken = false;
-    bool silent = false;  // the server stopped answering
+    bool silent = false;                                        // the server stopped answering
     std::vector<std::pair<std::int64_t, std::int64_t>> stalls;  // the link holds the replies due then
-    std::deque<std::int64_t> asked;  // the requests in flight
-    std::int64_t longest_wait = 0;   // a poll held up waiting for a reply
+    std::deque<std::int64_t> asked;                             // the requests in flight
+    std::int64_t longest_wait = 0;                              // a poll held up waiting for a reply
 
     bool ask() {
         ++queries;
@@ -99,8 +99,8 @@ struct Game {
         }
     }
 
-    std::vector<std::int64_t> play(int vk, const std::vector<std::pair<std::int64_t, int>>& reports,
-                                   std::int64_t from, std::int64_t until, std::int64_t frame = 10) {
+    std::vector<std::int64_t> play(int vk, const std::vector<std::pair<std::int64_t, int>>& reports, std::int64_t from,
+                                   std::int64_t until, std::int64_t frame = 10) {
         std::vector<std::int64_t> held;
         std::size_t next = 0;
         for (std::int64_t t = from; t < until; ++t) {

@@ -103,8 +103,7 @@ private:
     void start() {
         int fds[2];
         if (pipe(fds) != 0) return;
-        pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten",
-                      "tcp"},
+        pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
                      "", fds[1]);
         close(fds[1]);
         std::string number;
@@ -145,7 +144,8 @@ public:
             address.sin_family = AF_INET;
             address.sin_port = htons(static_cast<std::uint16_t>(6000 + n));
             address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(listener_, 8) == 0)
+            if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                listen(listener_, 8) == 0)
                 display_ = "localhost:" + std::to_string(n);
         }
         if (!display_.empty()) thread_ = std::thread([this] { run(); });
@@ -217,9 +217,9 @@ private:
             }
             for (Link& l : links_) {
                 while (!l.queue.empty() && l.queue.front().due <= Clock::now()) {
-                    const int late = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                          Clock::now() - l.queue.front().due)
-                                                          .count());
+                    const int late = static_cast<int>(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - l.queue.front().due)
+                            .count());
                     most_late_ms_ = std::max(most_late_ms_.load(), late);
                     const std::string& bytes = l.queue.front().bytes;
                     for (std::size_t done = 0; done < bytes.size();) {
@@ -257,8 +257,8 @@ enum class Terminal { xterm, kitty, tmux_in_xterm };
 // `track_display` as its X server. What the terminal was sent is logged.
 class TrackWindow {
 public:
-    TrackWindow(Terminal terminal, const std::string& display, const std::string& track_display,
-                int frame_ms = 10, int link_one_way_ms = 0) {
+    TrackWindow(Terminal terminal, const std::string& display, const std::string& track_display, int frame_ms = 10,
+                int link_one_way_ms = 0) {
         char dir_template[] = "/tmp/gulu-x11-XXXXXX";
         dir_ = ::mkdtemp(dir_template);
         log_ = dir_ + "/terminal.log";
@@ -270,8 +270,8 @@ public:
                           "DISPLAY=" + track_display, GULU_HOLD_PROBE, std::to_string(frame_ms)},
                          display);
         } else if (terminal == Terminal::xterm) {
-            std::vector<std::string> args{"xterm", "-geometry", std::to_string(columns) + "x" + std::to_string(rows),
-                                          "-l", "-lf", log_, "-e"};
+            std::vector<std::string> args{
+                "xterm", "-geometry", std::to_string(columns) + "x" + std::to_string(rows), "-l", "-lf", log_, "-e"};
             // The track's terminal across a network too, as over ssh.
             if (link_one_way_ms > 0)
                 args.insert(args.end(), {"python3", GULU_TERMINAL_LINK, std::to_string(link_one_way_ms)});
@@ -282,13 +282,14 @@ public:
             // come up: the track starts once it answers the keyboard query.
             pid_ = spawn({"kitty", "--config", "NONE", "--dump-bytes", log_, "-o",
                           "initial_window_width=" + std::to_string(columns) + "c", "-o",
-                          "initial_window_height=" + std::to_string(rows) + "c", "-o", "remember_window_size=no",
-                          "sh", "-c", "sleep 2; exec env DISPLAY=\"$0\" \"$1\" 10", track_display, GULU_HOLD_PROBE},
+                          "initial_window_height=" + std::to_string(rows) + "c", "-o", "remember_window_size=no", "sh",
+                          "-c", "sleep 2; exec env DISPLAY=\"$0\" \"$1\" 10", track_display, GULU_HOLD_PROBE},
                          display, -1, true);
         }
         vt_ = vterm_new(rows, columns);
         vterm_set_utf8(vt_, 1);
-        vterm_output_set_callback(vt_, [](const char*, std::size_t, void*) {}, nullptr);
+        vterm_output_set_callback(
+            vt_, [](const char*, std::size_t, void*) {}, nullptr);
         screen_ = vterm_obtain_screen(vt_);
         vterm_screen_enable_altscreen(screen_, 1);
         vterm_screen_reset(screen_, 1);
@@ -385,8 +386,7 @@ int expect_moves(const char* terminal, TrackWindow& track, const std::string& di
     const double full_speed = h.ms / 10.0;
     const double scale = full_speed > 0 ? std::clamp(frames / full_speed, 0.5, 1.0) : 1.0;
     const double least = h.min_cells * scale;
-    std::printf("[ figures  ] %s: %s moves %d cells (%.0f frames ran in that time)\n", terminal, h.what, moved,
-                frames);
+    std::printf("[ figures  ] %s: %s moves %d cells (%.0f frames ran in that time)\n", terminal, h.what, moved, frames);
     EXPECT_GE(moved, least) << h.what << ", " << frames << " frames";
     EXPECT_LE(moved, h.max_cells) << h.what;
     return moved;
@@ -482,9 +482,10 @@ TEST(X11Window, ADisplayAcrossANetworkKeepsTheFramesPaceAndTheHoldsExact) {
         const auto end_frame = game.wait_frame().value_or(Frame{});
         const int moved = game.settled_cell() - before;
         const double held_rate = static_cast<double>(end_frame.number - start_frame.number) * 1000 / ms;
-        std::printf("[ figures  ] X server 30 ms away, %d ms frames: %.0f frames/s idle, %.0f while D is held; "
-                    "a 1 s hold moved %d cells\n",
-                    frame_ms, idle_rate, held_rate, moved);
+        std::printf(
+            "[ figures  ] X server 30 ms away, %d ms frames: %.0f frames/s idle, %.0f while D is held; "
+            "a 1 s hold moved %d cells\n",
+            frame_ms, idle_rate, held_rate, moved);
         EXPECT_GE(held_rate, idle_rate * 0.8) << "frames slowed down while a key was held";
         const double full_speed = 1000.0 / frame_ms;
         EXPECT_GE(moved, 0.8 * full_speed * std::min(1.0, held_rate / full_speed));
@@ -519,8 +520,8 @@ TEST(X11Window, ADisplayAcrossANetworkMovesOneBoxATapAndNeverFallsBack) {
             int lost = 0, two = 0, more = 0;
             for (int tap = 0; tap < 16; ++tap) {
                 const int before = menu.settled_cell();
-                EXPECT_TRUE(run({"xdotool", "keydown", "d", "sleep", tap % 2 ? "0.02" : "0.06", "keyup", "d"},
-                                x.display()));
+                EXPECT_TRUE(
+                    run({"xdotool", "keydown", "d", "sleep", tap % 2 ? "0.02" : "0.06", "keyup", "d"}, x.display()));
                 const int moved = menu.settled_cell() - before;
                 boxes += std::to_string(moved) + (tap % 2 ? " " : "/");
                 lost += moved < 1;
@@ -532,9 +533,10 @@ TEST(X11Window, ADisplayAcrossANetworkMovesOneBoxATapAndNeverFallsBack) {
             EXPECT_TRUE(run({"xdotool", "keydown", "d", "sleep", "0.3", "keyup", "d"}, x.display()));
             const int held = menu.settled_cell() - before;
             const std::string source = menu.wait_frame().value_or(Frame{}).source;
-            std::printf("[ figures  ] X server %d ms away, 75 ms menu: boxes per tap (60 ms/20 ms) %s; "
-                        "then a 300 ms hold moves %d boxes; keys %s (the proxy at most %d ms late)\n",
-                        round_trip, boxes.c_str(), held, source.c_str(), remote.most_late_ms());
+            std::printf(
+                "[ figures  ] X server %d ms away, 75 ms menu: boxes per tap (60 ms/20 ms) %s; "
+                "then a 300 ms hold moves %d boxes; keys %s (the proxy at most %d ms late)\n",
+                round_trip, boxes.c_str(), held, source.c_str(), remote.most_late_ms());
             // Falling back is right on a link slower than 0.1 s: here only
             // when the proxy could not keep its delay.
             if (remote.most_late_ms() <= link_slack_ms) {

@@ -85,8 +85,8 @@ int main() {
     std::string last;
     for (;;) {
         // The active screen buffer, whichever it is now.
-        const HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        const HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr);
         const std::string text = screen_text(screen);
         if (screen != INVALID_HANDLE_VALUE) CloseHandle(screen);
         if (!text.empty() && text != last) {

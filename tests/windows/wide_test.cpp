@@ -22,10 +22,12 @@ TEST(WindowsText, RoundTrips) {
 
 TEST(WindowsText, BrokenInputBecomesTheReplacementCharacter) {
     EXPECT_EQ(to_utf16("a\xE5\x92"), L"a\xFFFD\xFFFD");  // cut short: one per byte, as the layer reads it
-    EXPECT_EQ(to_utf16("\x80z"), L"\xFFFDz");           // a stray continuation byte
-    EXPECT_EQ(to_utf16("\xED\xA0\x80"), L"\xFFFD");     // an encoded surrogate
-    EXPECT_EQ(to_utf8(std::wstring{wchar_t(0xD800), L'a'}), "\xEF\xBF\xBD" "a");  // a lone high surrogate
-    EXPECT_EQ(to_utf8(std::wstring{wchar_t(0xDC00)}), "\xEF\xBF\xBD");            // a lone low surrogate
+    EXPECT_EQ(to_utf16("\x80z"), L"\xFFFDz");            // a stray continuation byte
+    EXPECT_EQ(to_utf16("\xED\xA0\x80"), L"\xFFFD");      // an encoded surrogate
+    EXPECT_EQ(to_utf8(std::wstring{wchar_t(0xD800), L'a'}),
+              "\xEF\xBF\xBD"
+              "a");                                                     // a lone high surrogate
+    EXPECT_EQ(to_utf8(std::wstring{wchar_t(0xDC00)}), "\xEF\xBF\xBD");  // a lone low surrogate
 }
 
 }  // namespace
