@@ -79,6 +79,7 @@ public:
     Pty(const std::string& program, Options options) : kitty_(options.kitty) {
         std::vector<std::string> env = child_environment();
         std::vector<char*> envp;
+        envp.reserve(env.size() + 1);
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
         std::string path = program;
@@ -281,6 +282,7 @@ double measure_window(std::vector<Watched*> watched, milliseconds length) {
         long drawn;
     };
     std::vector<Start> start;
+    start.reserve(watched.size());
     const Clock::time_point from = Clock::now();
     for (Watched* w : watched) start.push_back({cpu_ns(w->pty.pid()), w->syscalls.count(), w->pty.bytes()});
     std::this_thread::sleep_for(length);

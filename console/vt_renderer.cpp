@@ -184,14 +184,12 @@ void VtRenderer::draw_run(const ScreenModel& model, int y, int from, int to) {
         const Cell& c = model.cell(x, y);
         use(c.attribute);
         int width = 1;
-        if (c.right_half()) {
-            out_ += ' ';  // its left half was written over
-        } else if (console_columns(c.ch) == 2 && x + 1 < columns_ && model.cell(x + 1, y).right_half()) {
+        if (!c.right_half() && console_columns(c.ch) == 2 && x + 1 < columns_ && model.cell(x + 1, y).right_half()) {
             glyph(out_, c.ch);
             if (terminal_columns(c.ch) < 2) out_ += ' ';
             width = 2;
-        } else if (terminal_columns(c.ch) == 2) {
-            out_ += ' ';  // its right half was written over
+        } else if (c.right_half() || terminal_columns(c.ch) == 2) {
+            out_ += ' ';  // the other half of a wide character was written over
         } else {
             glyph(out_, c.ch);
         }

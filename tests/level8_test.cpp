@@ -23,7 +23,6 @@ constexpr std::int64_t arena_frame(int n) { return kArena + 30 * n; }
 // Rows after a clear: three lines of key help (corridor) or of counts and keys
 // (arena), the player row, the ground row, messages.
 constexpr int kPlayerRow = 3;
-constexpr int kGroundRow = 4;
 constexpr int kMessage = 5;
 
 std::string repeat(const char* glyph, int n) {

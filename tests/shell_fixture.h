@@ -87,7 +87,7 @@ protected:
     static std::filesystem::path fresh_directory() {
         std::random_device seed;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::filesystem::path dir =
+            std::filesystem::path dir =
                 std::filesystem::temp_directory_path() / ("gulu-shell-" + std::to_string(seed()));
             if (std::filesystem::create_directory(dir)) return dir;
         }

@@ -11,7 +11,8 @@ namespace gulu::term {
 
 namespace {
 
-const iconv_t no_iconv = reinterpret_cast<iconv_t>(-1);
+// iconv_open says "failed" with this very value.
+const iconv_t no_iconv = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
 
 // Converts as much as it can; a character the target lacks becomes '?'.
 std::string convert(void* handle, std::string_view in) {

@@ -66,6 +66,7 @@ bool ends_with(const std::string& s, const std::string& end) {
 // Its own session, standard streams on /dev/null, default signal handling.
 void spawn_detached(const std::vector<std::string>& args, bool search_path) {
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 

@@ -908,7 +908,7 @@ TEST(PtyGame, WithoutVtSequencesItSaysSoAndEndsWithOne) {
                      }));
         EXPECT_EQ(game.wait_exit(), 1) << (name ? name : "no TERM");
         EXPECT_NE(game.log().find("this game needs a terminal that understands VT sequences"), std::string::npos);
-        EXPECT_EQ(game.log().find("\x1b"), std::string::npos) << "sent an escape sequence";
+        EXPECT_EQ(game.log().find('\x1b'), std::string::npos) << "sent an escape sequence";
     }
 }
 

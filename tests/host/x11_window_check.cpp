@@ -62,6 +62,7 @@ pid_t spawn(const std::vector<std::string>& args, const std::string& display, in
     unsetenv("LC_ALL");
     if (software_gl) setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     execvp(argv[0], argv.data());
