@@ -8,7 +8,7 @@ const assert = require('assert');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { WAIT, launch, openLevel, toMenu, waitForText } = require('./driver');
+const { WAIT, launch, openLevel, screen, sleep, toMenu, waitForText } = require('./driver');
 const { serve } = require('./serve');
 
 const dist = path.resolve(process.argv[2] || 'dist/web');
@@ -25,8 +25,17 @@ async function main() {
     await page.goto(`http://127.0.0.1:${server.address().port}/index.html`);
     const own = await backdrop(page);
     await toMenu(page, 'aaafaba');  // chapter 2's key bought
-    await page.keyboard.press('d');
-    await waitForText(page, '第二章节');
+    // A tap is one box, but on a loaded machine the page may see it held
+    // across two of the menu's steps: turn until the box shows, whatever a
+    // tap moves.
+    for (const deadline = Date.now() + WAIT; !(await screen(page)).includes('第二章节');) {
+      const before = await screen(page);
+      await page.keyboard.press('d');
+      while ((await screen(page)) === before) {
+        assert.ok(Date.now() < deadline, `the menu never showed 第二章节:\n${before}`);
+        await sleep(20);
+      }
+    }
     await page.keyboard.press('a');
     await waitForText(page, '第十关:我是奶龙');
     await openLevel(page, 10);

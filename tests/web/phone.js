@@ -125,16 +125,25 @@ const probeOf = async (page) => {
 };
 const cellOf = async (page) => (await probeOf(page)).cell;
 
-// How long the page saw the first touch on the pad held, in ms.
+// How long the page saw the first touch on the pad held, in ms, and the
+// probe's frame when it went down and up.
 function timeTouches(page) {
   return page.evaluate(() => {
     window.__touch = {};
     const pad = document.getElementById('pad');
-    pad.addEventListener('touchstart', (e) => { window.__touch.down = e.timeStamp; }, { once: true });
-    pad.addEventListener('touchend', (e) => { window.__touch.up = e.timeStamp; }, { once: true });
+    const frame = () => Number((/frame (\d+) end/.exec(window.guluScreen()) || [0, NaN])[1]);
+    pad.addEventListener('touchstart', (e) => {
+      window.__touch.down = e.timeStamp;
+      window.__touch.downFrame = frame();
+    }, { once: true });
+    pad.addEventListener('touchend', (e) => {
+      window.__touch.up = e.timeStamp;
+      window.__touch.upFrame = frame();
+    }, { once: true });
   });
 }
 const touchTime = (page) => page.evaluate(() => Math.round(window.__touch.up - window.__touch.down));
+const touchFrames = (page) => page.evaluate(() => window.__touch.upFrame - window.__touch.downFrame);
 
 // How late the page's timers (the game's frames) fired, worst, in ms, since the last call.
 const lateness = (page) => page.evaluate(() => {
@@ -175,11 +184,14 @@ async function touchHolds(browser, origin) {
       const after = await probeOf(page);
       const frameMs = (Date.now() - start) / (after.frame - before.frame);
       const held = await touchTime(page);
+      const frames = await touchFrames(page);
       const cells = after.cell - before.cell;
-      moved.push(`${cells} (held ${held} ms, frames of ${frameMs.toFixed(1)} ms, a frame ${late} ms late at worst)`);
-      // Never lost; never more than the frames the page saw it held.
-      assert.ok(cells >= 1 && cells <= 4 + Math.ceil(Math.max(0, held - 30) / 10),
-        `${name} held ${held} ms moved ${cells} cells`);
+      moved.push(`${cells} (held ${held} ms, ${frames} frames, frames of ${frameMs.toFixed(1)} ms, ` +
+        `a frame ${late} ms late at worst)`);
+      // Never lost; never more than the frames that ran while the page saw it
+      // held (a tap may count up to 4, see browser.js). Counted in frames, not
+      // milliseconds: a late frame makes up its steps.
+      assert.ok(cells >= 1 && cells <= frames + 4, `${name} held ${held} ms (${frames} frames) moved ${cells} cells`);
     }
     console.log(`touch on D, 10 ms track, ${name}: ${moved.join(', ')} cells (goal ${goal})`);
   }
