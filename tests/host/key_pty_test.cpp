@@ -152,7 +152,7 @@ TEST(TerminalKeys, KittyPressHoldAndReleaseAreExact) {
     Installed game(terminal);
     ASSERT_TRUE(game.started);
     ASSERT_TRUE(game.backend.exact_keys());
-    EXPECT_NE(terminal.drawn().find("\x1b[>11u"), std::string::npos);
+    EXPECT_TRUE(terminal.drew("\x1b[>11u"));
 
     EXPECT_FALSE(held_after('D', 20ms));
     terminal.send("\x1b[100u");
@@ -196,7 +196,7 @@ TEST(TerminalKeys, LegacyTapIsSeenAndRepeatsHoldUntilTheyStop) {
     Installed game(terminal);
     ASSERT_TRUE(game.started);
     ASSERT_FALSE(game.backend.exact_keys());
-    EXPECT_NE(terminal.drawn().find("\x1b="), std::string::npos);  // keypad keys of their own
+    EXPECT_TRUE(terminal.drew("\x1b="));  // keypad keys of their own
 
     terminal.send("d");
     EXPECT_TRUE(held_after('D', 20ms));

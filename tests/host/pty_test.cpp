@@ -348,10 +348,16 @@ public:
         }
     }
 
-    // A typed answer: the prompt is read first, then the keys, then Enter.
+    // A typed answer: the prompt is read first, then the keys, then Enter,
+    // once the terminal is in line mode (the game reads an answer then; keys
+    // before it are dropped, however long a loaded machine takes to get
+    // there). Over a slow link the keys go at once and come late, as typed.
     void type_line(const std::string& line) {
         settle(typing_pause);
-        if (!piped_) typed(line + "\r");
+        if (piped_) return;
+        const auto end = Clock::now() + 8000ms;
+        while (!slow_link_ && Clock::now() < end && (modes().c_lflag & ICANON) == 0) pump(5);
+        typed(line + "\r");
     }
 
     // Exit status (or -signal) once the game is gone.
