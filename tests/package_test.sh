@@ -88,7 +88,7 @@ check "a second build from folders named with spaces and Chinese gives the same 
 # that the start files' missing marking drops: the compile commands show them.
 check "the package is compiled with every hardening flag of the plain build" sh -c '
     cmake -S "$1" -B "$2/plain" -DBUILD_TESTING=OFF > "$2/plain.log" 2>&1 || { tail -n 20 "$2/plain.log"; exit 1; }
-    python3 - "$2/plain/compile_commands.json" "$2/build-again/compile_commands.json" <<"PY"
+    python3 - "$2/plain/compile_commands.json" "$2/再次 构建/compile_commands.json" <<"PY"
 import json, re, shlex, sys
 def hardening(path):
     for entry in json.load(open(path)):
