@@ -486,19 +486,19 @@ def wait_for_window(s, title, timeout):
 
 
 def count_boxes(s, title, count, timeout):
-    """How many times a window of this title showed, up to the time the
-    count-th one has gone (or the time runs out)."""
-    shown, present = 0, False
+    """How many windows of this title showed, one after another, up to the
+    time the count-th one has gone (or the time runs out). Told apart by
+    their ids: the next box may open before a look sees the last one gone."""
+    seen = []
     deadline = time.time() + timeout
     while time.time() < deadline:
-        now = s.window(title) is not None
-        if now and not present:
-            shown += 1
-        if present and not now and shown >= count:
+        now = s.window(title)
+        if now is not None and now not in seen:
+            seen.append(now)
+        if now is None and len(seen) >= count:
             break
-        present = now
         time.sleep(0.1)
-    return shown
+    return len(seen)
 
 
 def close_box(s, title, shot=None):
