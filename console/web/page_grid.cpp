@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+// JavaScript inside: the C++ formatter would break its operators.
+// clang-format off
 // Row y: `length` UTF-16 units of text in `count` runs of (attribute, wide, length).
 EM_JS(void, gulu_page_row, (int y, const char16_t* text, int length, const std::uint16_t* runs, int count), {
     const units = HEAPU16.subarray(text >> 1, (text >> 1) + length);
@@ -11,7 +13,8 @@ EM_JS(void, gulu_page_row, (int y, const char16_t* text, int length, const std::
     for (let i = 0; i < length; i += 4096) chars += String.fromCharCode.apply(null, units.subarray(i, i + 4096));
     Module.page.drawRow(y, chars, HEAPU16.subarray(runs >> 1, (runs >> 1) + 3 * count));
 });
-EM_JS(void, gulu_page_caret, (int x, int y, int shown), { Module.page.caret(x, y, shown != = 0); });
+EM_JS(void, gulu_page_caret, (int x, int y, int shown), { Module.page.caret(x, y, shown !== 0); });
+// clang-format on
 
 namespace gulu {
 

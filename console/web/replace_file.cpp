@@ -4,8 +4,11 @@
 
 #include <emscripten.h>
 
+// JavaScript inside: the C++ formatter would break its operators.
+// clang-format off
 EM_JS(int, gulu_page_save, (const char* name, const char* bytes, int length),
       { return Module.page.save(UTF8ToString(name), UTF8ToString(bytes, length)) ? 1 : 0; });
+// clang-format on
 
 namespace gulu {
 

@@ -11,11 +11,13 @@
 
 // The page side of each call lives in Module.page (page/page.js).
 
+// JavaScript inside: the C++ formatter would break its operators.
+// clang-format off
 EM_JS(int, gulu_page_columns, (), { return Module.page.columns; });
 EM_JS(int, gulu_page_rows, (), { return Module.page.rows; });
 
 // Resolves once the page has handed in a whole line (gulu_type answered 1).
-EM_ASYNC_JS(void, gulu_page_read_line, (int number), { await Module.page.readLine(number != = 0); });
+EM_ASYNC_JS(void, gulu_page_read_line, (int number), { await Module.page.readLine(number !== 0); });
 
 // What the page has just had typed, malloc'd UTF-8 (the caller frees it).
 EM_JS(char*, gulu_page_typed_text, (), {
@@ -33,6 +35,7 @@ EM_JS(void, gulu_page_pointer, (int x, int y), { Module.page.pointer(x, y); });
 EM_JS(void, gulu_page_launch, (const char* path), { Module.page.launch(UTF8ToString(path)); });
 EM_JS(void, gulu_page_ended, (int status), { Module.page.ended(status); });
 EM_JS(void, gulu_page_backdrop, (int colour), { Module.page.backdrop(colour); });
+// clang-format on
 
 namespace gulu {
 
