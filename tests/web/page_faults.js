@@ -199,8 +199,14 @@ async function firstVisit(origin, server) {
     fs.rmSync(profile, { recursive: true, force: true });
   }
   const total = [...counts.values()].reduce((a, b) => a + b, 0);
-  const twice = [...counts].filter(([, n]) => n > 1);
-  console.log(`first visit: ${total} requests for ${counts.size} files`);
+  // The browser asks for the tab's and the manifest's icons by itself, at a
+  // time of its own: one such fetch may cross the service worker's (the
+  // figure says so); every file the page asks for is fetched once.
+  const browsersOwn = new Set(['/favicon.ico', '/apple-touch-icon.png', '/icon-192.png', '/icon-512.png']);
+  const twice = [...counts].filter(([name, n]) => n > 1 && !browsersOwn.has(name));
+  const iconsTwice = [...counts].filter(([name, n]) => n > 1 && browsersOwn.has(name)).map(([name]) => name);
+  console.log(`first visit: ${total} requests for ${counts.size} files` +
+    (iconsTwice.length ? ` (the browser's own icon fetch crossed the service worker's: ${iconsTwice.join(', ')})` : ''));
   assert.deepStrictEqual(twice, [], `fetched more than once on the first visit: ${JSON.stringify(twice)}`);
   const files = fs.readdirSync(dist).filter((f) => f !== 'gulu.wasm.js');
   assert.deepStrictEqual([...counts.keys()].map((p) => p.slice(1)).sort(), files.sort(), 'every file of the folder, once');
