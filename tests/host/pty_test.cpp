@@ -1018,7 +1018,8 @@ TEST(PtyGame, StoppedFromOutsideAndContinuedTheGameTakesTheTerminalAgain) {
         game.tap('\r');
         EXPECT_TRUE(game.wait_for("请输入您的读档码")) << game.screen();
         kill(game.pid(), SIGTERM);
-        EXPECT_EQ(game.wait_exit(), -SIGTERM);
+        // Leaving waits for owed replies (up to 5 s after the last question).
+        EXPECT_EQ(game.wait_exit(15000ms), -SIGTERM);
         game.expect_handed_back();
     }
 }
