@@ -525,4 +525,16 @@ void KeyDecoder::win32_record(const std::vector<std::vector<int>>& params, Decod
     emit(into, key, action);
 }
 
+void remove_key_reports(std::string* line) {
+    constexpr std::string_view report_finals = "u~_ABCDEFHPQS";
+    for (std::size_t at = 0; (at = line->find("\x1b[", at)) != std::string::npos;) {
+        std::size_t end = at + 2;
+        while (end < line->size() && (is_digit((*line)[end]) || (*line)[end] == ';' || (*line)[end] == ':')) ++end;
+        if (end < line->size() && report_finals.find((*line)[end]) != std::string_view::npos)
+            line->erase(at, end + 1 - at);
+        else
+            ++at;
+    }
+}
+
 }  // namespace gulu

@@ -55,6 +55,12 @@ enum class KeyText {
     gb,  // GBK and GB18030: a lead byte 0x81-0xFE with one trail byte, or GB18030's four bytes
 };
 
+// Takes the key reports (kitty's CSI ... u and its CSI ... ~ and arrows,
+// win32-input-mode's CSI ... _) out of a typed line: ones still on their way
+// when the protocol was turned off are echoed into the answer, and with no
+// fence reply to wait for nothing else can keep them out.
+void remove_key_reports(std::string* line);
+
 class KeyDecoder {
 public:
     explicit KeyDecoder(KeyText text = KeyText::utf8) : text_(text) {}

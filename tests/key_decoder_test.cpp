@@ -458,5 +458,27 @@ TEST(KeyDecoder, DescribesKeysForTheLog) {
     EXPECT_EQ(describe({key_other, A::press}), "other key press");
 }
 
+// Key reports that came after the protocol was turned off leave a typed
+// line as typed; anything else, escapes that are no report included, stays.
+TEST(KeyDecoder, KeyReportsAreTakenOutOfATypedLine) {
+    const struct {
+        std::string line, typed;
+    } cases[] = {
+        {"\x1b[13;1:3ubaafaaa", "baafaaa"},                            // Enter's release, late
+        {"ba\x1b[97;1:3uaf\x1b[13u", "baaf"},                          // inside, and at the end
+        {"\x1b[1;1:3A\x1b[3;1:3~2", "2"},                              // an arrow's and Delete's release
+        {"\x1b[65;0;97;0;0;1_-1", "-1"},                               // a win32-input-mode record
+        {"\x1b[13;1:3u\x1b[13;1:3u", ""},                              // nothing typed
+        {"\x1b[99;5u\x1b[", "\x1b["},                                  // an unfinished sequence stays
+        {"a\x1b[?1;2cb\x1bXc\x1b[2Jd", "a\x1b[?1;2cb\x1bXc\x1b[2Jd"},  // no key report
+        {"第\x1b[22269u一", "第一"},
+    };
+    for (const auto& c : cases) {
+        std::string line = c.line;
+        remove_key_reports(&line);
+        EXPECT_EQ(line, c.typed) << testing::PrintToString(c.line);
+    }
+}
+
 }  // namespace
 }  // namespace gulu::term

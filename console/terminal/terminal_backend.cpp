@@ -452,7 +452,10 @@ std::optional<std::string> TerminalBackend::read_line() {
         update_sequences();
         tty_line(charset_.is_utf8());
         line = read_answer_line();
-        if (line) tty_remove_replies(&*line);
+        if (line) {
+            tty_remove_replies(&*line);
+            if (fence) remove_key_reports(&*line);
+        }
         writer_.invalidate();  // the terminal echoed the line itself
         tty_raw();
         line_mode_ = false;

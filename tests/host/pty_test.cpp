@@ -1246,6 +1246,30 @@ INSTANTIATE_TEST_SUITE_P(
                (info.param.ms < 0 ? std::string("_never") : "_" + std::to_string(info.param.ms) + "ms");
     });
 
+// Kitty's release of Enter comes after the game has turned echo on for the
+// answer (a slow link), and the terminal never answers the fence that would
+// have kept it out: the answer still holds only what was typed.
+TEST(PtyGame, AKeyReportThatLandsInATypedAnswerIsTakenOut) {
+    Options options;
+    options.answers_device_query = false;
+    PtyGame game(PtyGame::kitty, options);
+    ASSERT_TRUE(game.wait_for("用户协议确认", 10000ms));
+    game.settle(typing_pause);
+    game.send("\x1b[13u");
+    ASSERT_TRUE(game.wait_for("请输入您的读档码"));
+    const auto end = Clock::now() + 8s;
+    while (Clock::now() < end && (game.modes().c_lflag & ICANON) == 0) game.pump(5);
+    game.send("\x1b[13;1:3ubaafaaa\r");
+    ASSERT_TRUE(game.wait_for("3.困难模式", 5000ms));
+    game.type_line("3");
+    ASSERT_TRUE(game.wait_for("第一章节", 5000ms));
+    save_through_the_exit_entry(game, 3000ms);
+    EXPECT_EQ(saved_code(game), "baafaaa");
+    kill(game.pid(), SIGTERM);
+    EXPECT_EQ(game.wait_exit(15000ms), -SIGTERM);
+    game.expect_handed_back();
+}
+
 // A terminal whose start-up reply is so late it comes while an answer is
 // typed, out of order with the keys: the game cannot know it was coming (the
 // terminal never answered before), the terminal echoes it, but the answer
