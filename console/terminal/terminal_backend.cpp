@@ -363,15 +363,12 @@ void TerminalBackend::drop_input() {
 }
 
 // Keys pressed before a typed prompt are no answer. Under a keyboard protocol
-// some may still be on their way: a device-attributes query fences them off.
-// Its reply, and any other still owed, must be read before the terminal
-// echoes again, or it would be echoed into the answer; what comes after them
-// was typed at the prompt and is kept. With none owed, everything waiting goes.
-void TerminalBackend::drop_keys_before_answer(bool fence) {
-    if (fence) {
-        tty_query_sent();
-        write_all(fds_.screen, query_device.data(), query_device.size());
-    }
+// some may still be on their way: a device-attributes query, sent with the
+// prompt, fences them off. Its reply, and any other still owed, must be read
+// before the terminal echoes again, or it would be echoed into the answer;
+// what comes after them was typed at the prompt and is kept. With none owed,
+// everything waiting goes.
+void TerminalBackend::drop_keys_before_answer() {
     if (tty_drop_input_up_to_replies()) {
         decoder_.reset();
         keys_.release_all();
@@ -445,8 +442,14 @@ std::optional<std::string> TerminalBackend::read_line() {
     if (fds_.answers_on_keys) {
         const bool fence = pushed_;
         pop_keyboard_flags();
+        // In the prompt's own write: whatever is typed once the prompt shows
+        // comes after the reply.
+        if (fence) {
+            writer_.append_raw(query_device);
+            tty_query_sent();
+        }
         flush();
-        drop_keys_before_answer(fence);
+        drop_keys_before_answer();
         answers_.clear();
         line_mode_ = true;
         update_sequences();

@@ -84,7 +84,7 @@ private:
     std::vector<KeyEvent> pump(int timeout_ms);
     std::string read_available(int timeout_ms);
     void drop_input();
-    void drop_keys_before_answer(bool fence);
+    void drop_keys_before_answer();
     std::string_view protocol_on() const;  // keypad application mode without a protocol
     std::string_view protocol_off() const;
     void push_keyboard_flags();

@@ -351,12 +351,14 @@ public:
     // A typed answer: the prompt is read first, then the keys, then Enter,
     // once the terminal is in line mode (the game reads an answer then; keys
     // before it are dropped, however long a loaded machine takes to get
-    // there). Over a slow link the keys go at once and come late, as typed.
+    // there). Over a slow link the keys go at once and come late, as typed,
+    // behind the replies owed; with no reply to come behind, they wait too.
     void type_line(const std::string& line) {
         settle(typing_pause);
         if (piped_) return;
+        const bool behind_replies = slow_link_ && reply_delay_.count() > 0;
         const auto end = Clock::now() + 8000ms;
-        while (!slow_link_ && Clock::now() < end && (modes().c_lflag & ICANON) == 0) pump(5);
+        while (!behind_replies && Clock::now() < end && (modes().c_lflag & ICANON) == 0) pump(5);
         typed(line + "\r");
     }
 
