@@ -14,6 +14,12 @@ function(gulu_register name)
   if(GULU_TEST_SERIAL)
     set_tests_properties("${name}" PROPERTIES RUN_SERIAL TRUE)
   endif()
+  # Installs from the build folder write its one install record: their tests
+  # take turns (each other test still runs beside them).
+  list(FIND GULU_ONE_AT_A_TIME_SUITES "${suite}" one_at_a_time)
+  if(NOT one_at_a_time EQUAL -1)
+    set_tests_properties("${name}" PROPERTIES RESOURCE_LOCK "${suite}")
+  endif()
 endfunction()
 
 if(NOT EXISTS "${GULU_TEST_BINARY}")
