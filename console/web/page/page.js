@@ -18,38 +18,6 @@
   const COLOURS = ['#0c0c0c', '#0037da', '#13a10e', '#3a96dd', '#c50f1f', '#881798', '#c19c00', '#cccccc',
     '#767676', '#3b78ff', '#16c60c', '#61d6d6', '#e74856', '#b4009e', '#f9f1a5', '#f2f2f2'];
 
-  // Text in a console colour too faint on its background to be read (dark
-  // red or blue on black) is drawn just lighter or darker, to a contrast of
-  // 4.5:1; text in its own background colour stays hidden.
-  function readableColours() {
-    const channels = (hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
-    const luminance = (rgb) => rgb.map((c) => {
-      const v = c / 255;
-      return v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
-    }).reduce((sum, v, i) => sum + v * [0.2126, 0.7152, 0.0722][i], 0);
-    const contrast = (a, b) => {
-      const [x, y] = [luminance(a), luminance(b)];
-      return (Math.max(x, y) + 0.05) / (Math.min(x, y) + 0.05);
-    };
-    const READABLE = 4.5;
-    const rules = [];
-    COLOURS.forEach((fore, f) => COLOURS.forEach((back, b) => {
-      const [text, ground] = [channels(fore), channels(back)];
-      if (f === b || contrast(text, ground) >= READABLE) return;
-      // Towards white or black, whichever stands out more on this background.
-      const end = contrast([255, 255, 255], ground) > contrast([0, 0, 0], ground) ? 255 : 0;
-      let mixed = text;
-      for (let step = 1; step <= 32 && contrast(mixed, ground) < READABLE; ++step) {
-        mixed = text.map((c) => Math.round(c + (end - c) * step / 32));
-      }
-      rules.push('#grid .f' + f + '.b' + b + ' { color: rgb(' + mixed.join(',') + '); }');
-    }));
-    const sheet = document.createElement('style');
-    sheet.textContent = rules.join('\n');
-    document.head.append(sheet);
-  }
-  readableColours();
-
   const screenBox = $('screen');
   const grid = $('grid');
   const caretMark = $('caret');
