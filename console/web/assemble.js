@@ -10,6 +10,7 @@
 const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
+const { readableColourRules } = require('./readable_colours');
 
 const [buildDir, outDir] = process.argv.slice(2);
 if (!buildDir || !outDir) {
@@ -31,16 +32,18 @@ function officialPage() {
   return page.slice(0, end) + PLAY_LINK + page.slice(end);
 }
 
-// index.html with its style sheet and layout script inline.
+// index.html with its style sheet (and the rules that keep faint colours
+// readable) and layout script inline.
 function indexPage() {
   const read = (name) => fs.readFileSync(path.join(here, 'page', name), 'utf8');
-  const inline = (html, tag, name, element) => {
+  const inline = (html, tag, element, text) => {
     if (!html.includes(tag)) throw new Error(`page/index.html: no ${tag}`);
-    return html.replace(tag, () => `<${element}>\n${read(name)}</${element}>`);
+    return html.replace(tag, () => `<${element}>\n${text}</${element}>`);
   };
+  const css = read('style.css');
   let html = read('index.html');
-  html = inline(html, '<link rel="stylesheet" href="style.css">', 'style.css', 'style');
-  html = inline(html, '<script src="layout.js"></script>', 'layout.js', 'script');
+  html = inline(html, '<link rel="stylesheet" href="style.css">', 'style', css + readableColourRules(css));
+  html = inline(html, '<script src="layout.js"></script>', 'script', read('layout.js'));
   return html;
 }
 

@@ -2,9 +2,10 @@
 // The page's own faults, each tried as a player meets it (Debian's Chromium,
 // headless): a save upload takes only what the game's save writes; the phone
 // keyboard leaves the window its size; a screen too small is told so; upright
-// play uses the whole height; nothing moves once the page shows (no layout
-// shift, on its side or upright); and a first visit fetches every file once
-// (figures printed).
+// play uses the whole height; text in every pair of console colours can be
+// read (but for a colour on itself); nothing moves once the page shows (no
+// layout shift, on its side or upright); and a first visit fetches every file
+// once (figures printed).
 // Usage: node page_faults.js DIST_DIR
 'use strict';
 const assert = require('assert');
@@ -158,6 +159,43 @@ async function uprightRoom(browser, origin) {
   await context.close();
 }
 
+// Text in each console colour on each other one, as the window draws it, has a
+// contrast of at least 4.5:1 (the lowest printed).
+async function readableText(browser, origin) {
+  const page = await browser.newPage();
+  await page.goto(`${origin}/index.html`);
+  await waitForText(page, '用户协议');
+  const pairs = await page.evaluate(() => {
+    const luminance = (css) => css.match(/\d+/g).slice(0, 3).map((c) => {
+      const v = c / 255;
+      return v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+    }).reduce((sum, v, i) => sum + v * [0.2126, 0.7152, 0.0722][i], 0);
+    const row = document.createElement('div');
+    row.className = 'row';
+    document.getElementById('grid').append(row);
+    const found = [];
+    for (let f = 0; f < 16; ++f) {
+      for (let b = 0; b < 16; ++b) {
+        if (f === b) continue;
+        const span = document.createElement('span');
+        span.className = `f${f} b${b}`;
+        span.textContent = '字';
+        row.replaceChildren(span);
+        const style = getComputedStyle(span);
+        const [x, y] = [luminance(style.color), luminance(style.backgroundColor)];
+        found.push({ f, b, contrast: (Math.max(x, y) + 0.05) / (Math.min(x, y) + 0.05) });
+      }
+    }
+    row.remove();
+    return found;
+  });
+  const lowest = pairs.reduce((a, p) => (p.contrast < a.contrast ? p : a));
+  console.log(`text in ${pairs.length} colour pairs: the lowest contrast ${lowest.contrast.toFixed(2)}:1 (f${lowest.f} on b${lowest.b})`);
+  const faint = pairs.filter((p) => p.contrast < 4.5);
+  assert.deepStrictEqual(faint, [], 'colour pairs too faint to read');
+  await page.close();
+}
+
 // Layout shifts from the navigation until the game's first screen is up.
 async function layoutShift(browser, origin, width, height) {
   const { context, page } = await phone(browser, width, height);
@@ -223,6 +261,7 @@ async function main() {
     await keyboardShrink(browser, origin);
     await smallScreens(browser, origin);
     await uprightRoom(browser, origin);
+    await readableText(browser, origin);
     const shifts = [];
     for (const [width, height] of [[844, 390], [390, 844], [412, 823]]) {
       const shift = await layoutShift(browser, origin, width, height);

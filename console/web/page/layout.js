@@ -15,13 +15,39 @@
   // A phone (a finger is the main pointer) gets the smallest window the game
   // fits in; elsewhere the console's 120x30 where it fits, 80x25 on narrow screens.
   const touch = window.matchMedia('(pointer: coarse)').matches;
-  const wide = window.innerWidth >= 720;
+  const wide = !touch && window.innerWidth >= 720;
   const columns = touch ? 84 : wide ? 120 : 80;
   const rows = touch ? 24 : wide ? 30 : 25;
   // The smallest screen on which the cells stay readable (a phone on its side).
   const SMALLEST = { width: 640, height: 360 };
   const FONT_PX = 16;  // the grid's own font size; what the player sees is scaled
   const LINE_PX = 19;
+
+  const portrait = window.matchMedia('(orientation: portrait)');
+  const state = { playPortrait: false, keepHeight: null, scale: 1 };
+
+  // Which way up the phone is, from a media query (which lays nothing out).
+  function orient() {
+    const lying = !portrait.matches;
+    body.classList.toggle('landscape', lying);
+    body.classList.toggle('portrait', !lying);
+    $('turn').hidden = lying || state.playPortrait;
+  }
+
+  // A phone's controls are set before anything is measured: the page is laid
+  // out (and its fonts looked up) once, as it shows, not once more before.
+  if (touch) {
+    body.classList.add('touch');
+    document.documentElement.classList.add('touch');
+    $('pad').hidden = false;
+    $('pad-toggle').setAttribute('aria-pressed', 'true');
+    $('corner').hidden = false;
+    $('bar-close').hidden = false;
+    // Fullscreen (and the phone held on its side while it lasts) where the browser allows it.
+    for (const id of ['fullscreen', 'corner-fullscreen', 'turn-fullscreen'])
+      $(id).hidden = !document.documentElement.requestFullscreen;
+    orient();
+  }
 
   const rowElements = [];
   for (let y = 0; y < rows; ++y) {
@@ -40,9 +66,6 @@
   grid.style.width = columns * cell.width + 'px';
   grid.style.height = rows * cell.height + 'px';
 
-  const portrait = window.matchMedia('(orientation: portrait)');
-  const state = { playPortrait: false, keepHeight: null, scale: 1 };
-
   function scaleTo(scale) {
     state.scale = scale;
     grid.style.transform = 'scale(' + scale + ')';
@@ -58,10 +81,8 @@
   }
 
   function layoutPhone() {
+    orient();
     const lying = !portrait.matches;
-    body.classList.toggle('landscape', lying);
-    body.classList.toggle('portrait', !lying);
-    $('turn').hidden = lying || state.playPortrait;
     // While an answer is typed the phone keyboard may take the lower part of
     // the page: everything keeps the size it had, and the field docks above
     // the keyboard (page.js).
@@ -92,17 +113,6 @@
     return touch && (long < SMALLEST.width || short < SMALLEST.height);
   }
 
-  if (touch) {
-    body.classList.add('touch');
-    document.documentElement.classList.add('touch');
-    $('pad').hidden = false;
-    $('pad-toggle').setAttribute('aria-pressed', 'true');
-    $('corner').hidden = false;
-    $('bar-close').hidden = false;
-    // Fullscreen (and the phone held on its side while it lasts) where the browser allows it.
-    for (const id of ['fullscreen', 'corner-fullscreen', 'turn-fullscreen'])
-      $(id).hidden = !document.documentElement.requestFullscreen;
-  }
   layout();
   body.classList.add('laid-out');
 
