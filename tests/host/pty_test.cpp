@@ -357,9 +357,13 @@ public:
         settle(typing_pause);
         if (piped_) return;
         const bool behind_replies = slow_link_ && reply_delay_.count() > 0;
-        const auto end = Clock::now() + 8000ms;
-        while (!behind_replies && Clock::now() < end && (modes().c_lflag & ICANON) == 0) pump(5);
+        if (!behind_replies) wait_for_line_mode();
         typed(line + "\r");
+    }
+    // The game reads a typed answer: the terminal is in line mode.
+    void wait_for_line_mode() {
+        const auto end = Clock::now() + 8000ms;
+        while (Clock::now() < end && (modes().c_lflag & ICANON) == 0) pump(5);
     }
 
     // Exit status (or -signal) once the game is gone.
@@ -1248,6 +1252,16 @@ INSTANTIATE_TEST_SUITE_P(
                (info.param.ms < 0 ? std::string("_never") : "_" + std::to_string(info.param.ms) + "ms");
     });
 
+// After a load code is typed: the difficulty, then out through the exit
+// entry; the code the save holds then.
+std::string code_saved_after_the_load(PtyGame& game) {
+    if (!game.wait_for("3.困难模式", 5000ms)) return "<no difficulty prompt>";
+    game.type_line("3");
+    if (!game.wait_for("第一章节", 5000ms)) return "<no menu>";
+    save_through_the_exit_entry(game, 3000ms);
+    return saved_code(game);
+}
+
 // Kitty's release of Enter comes after the game has turned echo on for the
 // answer (a slow link), and the terminal never answers the fence that would
 // have kept it out: the answer still holds only what was typed.
@@ -1259,14 +1273,9 @@ TEST(PtyGame, AKeyReportThatLandsInATypedAnswerIsTakenOut) {
     game.settle(typing_pause);
     game.send("\x1b[13u");
     ASSERT_TRUE(game.wait_for("请输入您的读档码"));
-    const auto end = Clock::now() + 8s;
-    while (Clock::now() < end && (game.modes().c_lflag & ICANON) == 0) game.pump(5);
+    game.wait_for_line_mode();
     game.send("\x1b[13;1:3ubaafaaa\r");
-    ASSERT_TRUE(game.wait_for("3.困难模式", 5000ms));
-    game.type_line("3");
-    ASSERT_TRUE(game.wait_for("第一章节", 5000ms));
-    save_through_the_exit_entry(game, 3000ms);
-    EXPECT_EQ(saved_code(game), "baafaaa");
+    EXPECT_EQ(code_saved_after_the_load(game), "baafaaa");
     kill(game.pid(), SIGTERM);
     EXPECT_EQ(game.wait_exit(15000ms), -SIGTERM);
     game.expect_handed_back();
@@ -1284,8 +1293,7 @@ TEST(PtyGame, AReplyThatLandsInATypedAnswerIsTakenOut) {
     game.settle(typing_pause);
     game.tap('\r');
     ASSERT_TRUE(game.wait_for("请输入您的读档码"));
-    const auto end = Clock::now() + 5s;
-    while (Clock::now() < end && (game.modes().c_lflag & ICANON) == 0) game.pump(5);
+    game.wait_for_line_mode();
     game.send("baa");
     ASSERT_TRUE(game.wait_for("baa"));
     game.release_replies();
@@ -1293,11 +1301,7 @@ TEST(PtyGame, AReplyThatLandsInATypedAnswerIsTakenOut) {
     while (Clock::now() < echoed && game.log().find("^[[?") == std::string::npos) game.pump(5);
     ASSERT_NE(game.log().find("^[[?"), std::string::npos) << "the reply was echoed";
     game.send("faaa\r");
-    ASSERT_TRUE(game.wait_for("3.困难模式", 5000ms));
-    game.type_line("3");
-    ASSERT_TRUE(game.wait_for("第一章节", 5000ms));
-    save_through_the_exit_entry(game, 3000ms);
-    EXPECT_EQ(saved_code(game), "baafaaa");
+    EXPECT_EQ(code_saved_after_the_load(game), "baafaaa");
     kill(game.pid(), SIGTERM);
     EXPECT_EQ(game.wait_exit(), -SIGTERM);
     game.expect_handed_back();
