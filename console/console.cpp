@@ -34,9 +34,18 @@ struct Layer {
     std::string game_dir = ".";
 };
 
-Layer& layer() {
+Layer& made_layer() {
     static Layer instance;
     return instance;
+}
+
+// Set at the first use. A plain pointer is null before any code runs, so the
+// layer's calls (dozens a frame) reach it with no guard of a static to check.
+Layer* the_layer = nullptr;
+
+Layer& layer() {
+    if (!the_layer) the_layer = &made_layer();
+    return *the_layer;
 }
 
 int handle_tag;
@@ -168,8 +177,9 @@ namespace {
 // would do (no width to pad to, no error state, no tie, no unit buffering).
 template <class Text>
 LayerStream& insert(LayerStream& stream, const Text& text) {
-    if (stream.rdstate() == std::ios_base::goodbit && stream.width() == 0 && !stream.tie() &&
-        !(stream.flags() & std::ios_base::unitbuf) && stream.rdbuf() == &layer_streambuf)
+    const std::ios& state = stream;  // reached once: it is a virtual base
+    if (state.rdstate() == std::ios_base::goodbit && state.width() == 0 && !state.tie() &&
+        !(state.flags() & std::ios_base::unitbuf) && state.rdbuf() == &layer_streambuf)
         layer().pending += text;
     else
         static_cast<std::ostream&>(stream) << text;
