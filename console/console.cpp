@@ -173,30 +173,33 @@ LayerStream out(&layer_streambuf);
 
 namespace {
 
-// The text as the standard insertion would write it, when that is all it
-// would do (no width to pad to, no error state, no tie, no unit buffering).
-template <class Text>
-LayerStream& insert(LayerStream& stream, const Text& text) {
-    const std::ios& state = stream;  // reached once: it is a virtual base
-    if (state.rdstate() == std::ios_base::goodbit && state.width() == 0 && !state.tie() &&
-        !(state.flags() & std::ios_base::unitbuf) && state.rdbuf() == &layer_streambuf)
-        layer().pending += text;
-    else
-        static_cast<std::ostream&>(stream) << text;
-    return stream;
+// The standard insertion would do nothing but append the text: no width to
+// pad to, no error state, no tie, no unit buffering.
+bool takes_text_as_is(const std::ios& state) {
+    return state.rdstate() == std::ios_base::goodbit && state.width() == 0 && !state.tie() &&
+           !(state.flags() & std::ios_base::unitbuf) && state.rdbuf() == &layer_streambuf;
 }
 
 }  // namespace
 
 LayerStream& operator<<(LayerStream& stream, const char* text) {
-    if (!text) {
-        static_cast<std::ostream&>(stream) << text;  // the stream's own answer to a null text
-        return stream;
+    if (text && takes_text_as_is(stream)) {
+        // Most texts are a glyph of a few bytes: taken as they come, unmeasured.
+        std::string& pending = layer().pending;
+        for (const char* p = text; *p != '\0'; ++p) pending.push_back(*p);
+    } else {
+        static_cast<std::ostream&>(stream) << text;
     }
-    return insert(stream, text);
+    return stream;
 }
 
-LayerStream& operator<<(LayerStream& stream, const std::string& text) { return insert(stream, text); }
+LayerStream& operator<<(LayerStream& stream, const std::string& text) {
+    if (takes_text_as_is(stream))
+        layer().pending += text;
+    else
+        static_cast<std::ostream&>(stream) << text;
+    return stream;
+}
 
 ScreenModel& screen_model() { return layer().model; }
 
