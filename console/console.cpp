@@ -193,6 +193,21 @@ LayerStream& operator<<(LayerStream& stream, const char* text) {
     return stream;
 }
 
+LayerStream& operator<<(LayerStream& stream, std::ostream& (*manipulator)(std::ostream&)) {
+    using Manipulator = std::ostream& (*)(std::ostream&);
+    const Manipulator line_end = std::endl<char, std::char_traits<char>>;
+    const Manipulator flush = std::flush<char, std::char_traits<char>>;
+    const bool plain = manipulator == line_end || manipulator == flush;
+    if (plain && takes_text_as_is(stream)) {
+        Layer& l = layer();
+        if (manipulator == line_end) l.pending.push_back('\n');
+        show_text(l);
+    } else {
+        manipulator(stream);
+    }
+    return stream;
+}
+
 LayerStream& operator<<(LayerStream& stream, const std::string& text) {
     if (takes_text_as_is(stream))
         layer().pending += text;

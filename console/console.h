@@ -118,6 +118,8 @@ extern LayerStream out;
 // dozens of them.
 LayerStream& operator<<(LayerStream& stream, const char* text);
 LayerStream& operator<<(LayerStream& stream, const std::string& text);
+// std::endl and std::flush the same way; any other manipulator as it is.
+LayerStream& operator<<(LayerStream& stream, std::ostream& (*manipulator)(std::ostream&));
 
 // Typewriter output: each character is written whole after its first pause and
 // costs one pause per byte of its GBK form (2 for Chinese, 1 for ASCII); a blank
