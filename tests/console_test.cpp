@@ -6,6 +6,7 @@
 #include <set>
 #include <streambuf>
 #include <string>
+#include <utility>
 
 #include "common/stand_ins.h"
 #include "tests/virtual_console.h"
@@ -107,6 +108,59 @@ TEST(ConsoleText, TheStreamsOwnRulesStillHoldForEveryText) {
     out << static_cast<const char*>(nullptr);
     EXPECT_TRUE(out.bad());
     out.clear();
+}
+
+// std::endl and std::flush on `out` do what they do on any standard stream
+// in the same state: a stream over a buffer that records what it is given
+// says what that is.
+TEST(ConsoleText, LineEndsAndFlushesDoWhatTheyDoOnAnyStream) {
+    struct Recorder : std::streambuf {
+        std::string got;
+        int syncs = 0;
+        int_type overflow(int_type c) override {
+            got += traits_type::to_char_type(c);
+            return c;
+        }
+        int sync() override {
+            ++syncs;
+            return 0;
+        }
+    };
+    using State = void (*)(std::ostream & s, std::ostream & tied);
+    const std::pair<const char*, State> states[] = {
+        {"as the layer leaves it", [](std::ostream&, std::ostream&) {}},
+        {"failed", [](std::ostream& s, std::ostream&) { s.setstate(std::ios_base::failbit); }},
+        {"tied", [](std::ostream& s, std::ostream& tied) { s.tie(&tied); }},
+        {"unit buffered", [](std::ostream& s, std::ostream&) { s.setf(std::ios_base::unitbuf); }},
+    };
+    using Manipulator = std::ostream& (*)(std::ostream&);
+    const std::pair<const char*, Manipulator> manipulators[] = {{"endl", &std::endl<char, std::char_traits<char>>},
+                                                                {"flush", &std::flush<char, std::char_traits<char>>}};
+    for (const auto& [state_name, set] : states) {
+        for (const auto& [manipulator_name, manipulator] : manipulators) {
+            const std::string what = std::string(manipulator_name) + ", " + state_name;
+            Recorder standard, standard_tie, layer_tie;
+            std::ostream reference(&standard), reference_tied(&standard_tie), tied(&layer_tie);
+            set(reference, reference_tied);
+            reference << manipulator;
+
+            VirtualConsole vc;
+            out << "咕" << std::flush;  // two columns shown
+            out << "噜";                // waiting
+            set(out, tied);
+            out << manipulator;
+            const bool shown = standard.syncs > 0, line_ended = standard.got == "\n";
+            EXPECT_EQ(screen_model().cursor_x(), shown && !line_ended ? 4 : line_ended ? 0 : 2) << what;
+            EXPECT_EQ(screen_model().cursor_y(), line_ended ? 1 : 0) << what;
+            EXPECT_EQ(layer_tie.syncs, standard_tie.syncs) << what;
+            EXPECT_EQ(out.rdstate(), reference.rdstate()) << what;
+            out.clear();
+            out.tie(nullptr);
+            out.unsetf(std::ios_base::unitbuf);
+            out << std::flush;
+            EXPECT_EQ(vc.row(0), "咕噜") << what;
+        }
+    }
 }
 
 TEST(ConsoleCursor, ClsEmptiesTheScreenAndHomesTheCursor) {
