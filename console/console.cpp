@@ -34,24 +34,32 @@ struct Layer {
     std::string game_dir = ".";
 };
 
-Layer& layer() {
+Layer& made_layer() {
     static Layer instance;
     return instance;
+}
+
+// Set at the first use. A plain pointer is null before any code runs, so the
+// layer's calls (dozens a frame) reach it with no guard of a static to check.
+Layer* the_layer = nullptr;
+
+Layer& layer() {
+    if (!the_layer) the_layer = &made_layer();
+    return *the_layer;
 }
 
 int handle_tag;
 HANDLE const stdout_handle = &handle_tag;
 
-void show_pending() {
-    Layer& l = layer();
-    std::string& bytes = l.pending;
-    if (bytes.empty()) return;
+// The text waiting, into the screen model (and the record).
+void show_text(Layer& l) {
+    const std::string_view bytes = l.pending;
     OutputRecord* const record = l.record;
     std::size_t pos = 0;
     std::size_t run = 0;  // where the text not yet told to the record starts
     // The record hears of the text [run, end); the next run starts at `next`.
     auto send_run = [&](std::size_t end, std::size_t next) {
-        if (record && end > run) record->text(std::string_view(bytes).substr(run, end - run), l.model.attribute());
+        if (record && end > run) record->text(bytes.substr(run, end - run), l.model.attribute());
         run = next;
     };
     auto line_end = [&](std::size_t end, std::size_t next) {
@@ -60,6 +68,9 @@ void show_pending() {
         if (record) record->line_end();
     };
     while (pos < bytes.size()) {
+        pos += l.model.put_in_line(bytes.substr(pos));
+        if (pos == bytes.size()) break;
+        // What ends a run: a line end, a return, the last column, a sequence not all here.
         const auto lead = static_cast<unsigned char>(bytes[pos]);
         const std::size_t need = utf8_length(lead);
         if (lead >= 0xC0 && pos + need > bytes.size()) break;  // rest of it comes later
@@ -87,7 +98,12 @@ void show_pending() {
         }
     }
     send_run(pos, pos);
-    bytes.erase(0, pos);
+    l.pending.erase(0, pos);
+}
+
+void show_pending() {
+    Layer& l = layer();
+    if (!l.pending.empty()) show_text(l);
 }
 
 class LayerStreambuf : public std::streambuf {
@@ -110,8 +126,9 @@ LayerStreambuf layer_streambuf;
 
 // Before any other operation, whatever text is waiting goes out first.
 Backend& act() {
-    show_pending();
-    return *layer().backend;
+    Layer& l = layer();
+    if (!l.pending.empty()) show_text(l);
+    return *l.backend;
 }
 
 bool next_token(std::string* token) {
@@ -152,7 +169,52 @@ bool next_token(std::string* token) {
 // calls a C or POSIX function by one of their names.
 using namespace stand_ins;
 
-std::ostream out(&layer_streambuf);
+LayerStream out(&layer_streambuf);
+
+namespace {
+
+// The standard insertion would do nothing but append the text: no width to
+// pad to, no error state, no tie, no unit buffering.
+bool takes_text_as_is(const std::ios& state) {
+    return state.rdstate() == std::ios_base::goodbit && state.width() == 0 && !state.tie() &&
+           !(state.flags() & std::ios_base::unitbuf) && state.rdbuf() == &layer_streambuf;
+}
+
+}  // namespace
+
+LayerStream& operator<<(LayerStream& stream, const char* text) {
+    if (text && takes_text_as_is(stream)) {
+        // Most texts are a glyph of a few bytes: taken as they come, unmeasured.
+        std::string& pending = layer().pending;
+        for (const char* p = text; *p != '\0'; ++p) pending.push_back(*p);
+    } else {
+        static_cast<std::ostream&>(stream) << text;
+    }
+    return stream;
+}
+
+LayerStream& operator<<(LayerStream& stream, std::ostream& (*manipulator)(std::ostream&)) {
+    using Manipulator = std::ostream& (*)(std::ostream&);
+    const Manipulator line_end = std::endl<char, std::char_traits<char>>;
+    const Manipulator flush = std::flush<char, std::char_traits<char>>;
+    const bool plain = manipulator == line_end || manipulator == flush;
+    if (plain && takes_text_as_is(stream)) {
+        Layer& l = layer();
+        if (manipulator == line_end) l.pending.push_back('\n');
+        show_text(l);
+    } else {
+        manipulator(stream);
+    }
+    return stream;
+}
+
+LayerStream& operator<<(LayerStream& stream, const std::string& text) {
+    if (takes_text_as_is(stream))
+        layer().pending += text;
+    else
+        static_cast<std::ostream&>(stream) << text;
+    return stream;
+}
 
 ScreenModel& screen_model() { return layer().model; }
 
@@ -190,9 +252,10 @@ BOOL stand_ins::SetConsoleTextAttribute(HANDLE handle, WORD attribute) {
     if (handle != stdout_handle) return 0;
     // The same colour again (a row of coloured cells): the text waiting
     // shows in it either way.
-    if (attribute == layer().model.attribute()) return 1;
+    ScreenModel& m = layer().model;
+    if (attribute == m.attribute()) return 1;
     show_pending();
-    layer().model.set_attribute(attribute);
+    m.set_attribute(attribute);
     return 1;
 }
 
@@ -238,8 +301,9 @@ SHORT stand_ins::GetAsyncKeyState(int vk) {
     // A key polled again with no sleep in between is a busy wait: give it a
     // moment instead of spinning.
     const std::size_t slot = vk > 0 && vk < 256 ? static_cast<std::size_t>(vk) : 0;
-    if (layer().polled_since_sleep.test(slot)) b.idle_poll();
-    layer().polled_since_sleep.set(slot);
+    std::bitset<256>& polled = layer().polled_since_sleep;
+    if (polled.test(slot)) b.idle_poll();
+    polled.set(slot);
     return b.key_held(vk) ? static_cast<SHORT>(0x8000) : 0;
 }
 

@@ -108,7 +108,18 @@ const std::string& GameDir();
 
 // ---- text output ----
 // Every text of the game goes through this stream; std::endl ends a line and flushes.
-extern std::ostream out;
+class LayerStream : public std::ostream {
+public:
+    using std::ostream::basic_ostream;
+};
+extern LayerStream out;
+// A text goes straight to the layer, past the stream's formatting, while the
+// stream is as the layer left it (no width, no error, no tie): a frame writes
+// dozens of them.
+LayerStream& operator<<(LayerStream& stream, const char* text);
+LayerStream& operator<<(LayerStream& stream, const std::string& text);
+// std::endl and std::flush the same way; any other manipulator as it is.
+LayerStream& operator<<(LayerStream& stream, std::ostream& (*manipulator)(std::ostream&));
 
 // Typewriter output: each character is written whole after its first pause and
 // costs one pause per byte of its GBK form (2 for Chinese, 1 for ASCII); a blank

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "text.h"
+
 namespace gulu {
 
 ScreenModel::ScreenModel(int columns, int rows)
@@ -18,26 +20,7 @@ void ScreenModel::move_cursor(int x, int y) {
     y_ = std::clamp(y, 0, rows_ - 1);
 }
 
-void ScreenModel::touch(int y, int from, int to) {
-    int& used = used_[static_cast<std::size_t>(y)];
-    used = std::max(used, to);
-    used_rows_ = std::max(used_rows_, y + 1);
-    mark(y, from, to);
-}
-
-void ScreenModel::mark(int y, int from, int to) {
-    extend(changed_[static_cast<std::size_t>(y)], from, to);
-    extend(changed_rows_, y, y + 1);
-}
-
-void ScreenModel::extend(Span& span, int from, int to) {
-    if (span.empty())
-        span = {from, to};
-    else
-        span = {std::min(span.from, from), std::max(span.to, to)};
-}
-
-void ScreenModel::put(char32_t c, int width) {
+void ScreenModel::put_at_line_end(char32_t c, int width) {
     if (!fits(width)) new_line();
     at(x_, y_) = Cell{c, attribute_};
     const int end = std::min(x_ + width, columns_);
@@ -46,6 +29,26 @@ void ScreenModel::put(char32_t c, int width) {
     x_ += width;
     // The console moves to the next line as soon as the last column is written.
     if (x_ >= columns_) new_line();
+}
+
+std::size_t ScreenModel::put_in_line(std::string_view utf8) {
+    const int from = x_;
+    Cell* const row = &cells_[index(0, y_)];
+    std::size_t pos = 0;
+    while (pos < utf8.size()) {
+        const auto lead = static_cast<unsigned char>(utf8[pos]);
+        if (lead == '\n' || lead == '\r' || (lead >= 0xC0 && pos + utf8_length(lead) > utf8.size())) break;
+        std::size_t n = 0;
+        const char32_t c = utf8_decode(utf8, pos, &n);
+        const int width = console_columns(c);
+        if (x_ + width >= columns_) break;
+        row[x_] = Cell{c, attribute_};
+        if (width > 1) row[x_ + 1] = Cell{0, attribute_};
+        x_ += width;
+        pos += n;
+    }
+    if (x_ > from) touch(y_, from, x_);
+    return pos;
 }
 
 void ScreenModel::new_line() {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace gulu {
@@ -40,8 +41,25 @@ public:
     void set_caret(bool visible) { caret_visible_ = visible; }
     void move_cursor(int x, int y);
     bool fits(int width) const { return x_ + width <= columns_; }
-    // One character at the cursor; wraps first when it does not fit.
-    void put(char32_t c, int width);
+    // One character (width 1 or 2) at the cursor; wraps first when it does
+    // not fit. Inline where it stays on its line: every glyph of every frame
+    // comes through here.
+    void put(char32_t c, int width) {
+        if (x_ + width >= columns_) {
+            put_at_line_end(c, width);
+            return;
+        }
+        Cell* const cell = &cells_[index(x_, y_)];
+        cell[0] = Cell{c, attribute_};
+        if (width > 1) cell[1] = Cell{0, attribute_};
+        touch(y_, x_, x_ + width);
+        x_ += width;
+    }
+    // The characters at the start of `utf8` that stay on the cursor's line
+    // short of its last column, put as put() would; stops before a line end,
+    // a carriage return or an unfinished sequence. Returns the bytes taken.
+    // A frame's text goes through here a run at a time.
+    std::size_t put_in_line(std::string_view utf8);
     void new_line();
     void clear();  // with the current attribute, cursor home
     // A blank window of the new size (clamped as above), cursor home; the
@@ -73,9 +91,27 @@ private:
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(x);
     }
     Cell& at(int x, int y) { return cells_[index(x, y)]; }
-    void touch(int y, int from, int to);  // written: changed and used
-    void mark(int y, int from, int to);   // changed only
-    static void extend(Span& span, int from, int to);
+    void put_at_line_end(char32_t c, int width);  // put() that wraps or ends the line
+    // Written: changed and used.
+    void touch(int y, int from, int to) {
+        int& used = used_[static_cast<std::size_t>(y)];
+        if (used < to) used = to;
+        if (used_rows_ <= y) used_rows_ = y + 1;
+        mark(y, from, to);
+    }
+    // Changed only.
+    void mark(int y, int from, int to) {
+        extend(changed_[static_cast<std::size_t>(y)], from, to);
+        extend(changed_rows_, y, y + 1);
+    }
+    static void extend(Span& span, int from, int to) {
+        if (span.empty()) {
+            span = {from, to};
+        } else {
+            if (from < span.from) span.from = from;
+            if (to > span.to) span.to = to;
+        }
+    }
     void blank_row(int y, int to);  // [0, to) of the row in the blank attribute
     void scroll_up();
 

@@ -2,20 +2,9 @@
 
 namespace gulu {
 
-std::size_t utf8_length(unsigned char lead) {
-    if (lead < 0xC0) return 1;
-    if (lead < 0xE0) return 2;
-    if (lead < 0xF0) return 3;
-    return 4;
-}
-
-char32_t utf8_decode(std::string_view text, std::size_t pos, std::size_t* length) {
+char32_t utf8_decode_sequence(std::string_view text, std::size_t pos, std::size_t* length) {
     const auto lead = static_cast<unsigned char>(text[pos]);
-    std::size_t n = utf8_length(lead);
-    if (lead < 0x80) {
-        *length = 1;
-        return lead;
-    }
+    const std::size_t n = utf8_length(lead);
     if (lead < 0xC0 || pos + n > text.size()) {
         *length = 1;
         return 0xFFFD;

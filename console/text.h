@@ -9,10 +9,26 @@ namespace gulu {
 
 // Length in bytes of the UTF-8 sequence that starts with this byte (1 for a
 // stray continuation byte, so a walk always moves on).
-std::size_t utf8_length(unsigned char lead);
+inline std::size_t utf8_length(unsigned char lead) {
+    if (lead < 0xC0) return 1;
+    if (lead < 0xE0) return 2;
+    if (lead < 0xF0) return 3;
+    return 4;
+}
+
+// A character of two or more bytes; utf8_decode's slower half.
+char32_t utf8_decode_sequence(std::string_view text, std::size_t pos, std::size_t* length);
 
 // Decodes the character at text[pos]; returns U+FFFD for a broken sequence.
-char32_t utf8_decode(std::string_view text, std::size_t pos, std::size_t* length);
+// Inline for ASCII: every frame's text goes through here.
+inline char32_t utf8_decode(std::string_view text, std::size_t pos, std::size_t* length) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80) {
+        *length = 1;
+        return lead;
+    }
+    return utf8_decode_sequence(text, pos, length);
+}
 
 // Appends the UTF-8 form of `c`.
 void utf8_append(std::string& out, char32_t c);

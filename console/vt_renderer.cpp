@@ -90,16 +90,20 @@ std::string VtRenderer::render(ScreenModel& model) {
         caret_ = 0;
     }
     bool every_row = all;
+    int to_draw = -1;  // not counted
     // Where an erase takes the colour, wiping the window in its blank colour
     // and drawing what is not blank costs the same at any window size.
     if (traits_.back_colour_erase) {
-        const int to_draw = cells_to_draw(model, all);
+        to_draw = cells_to_draw(model, all);
         if (to_draw > erase_cost && cells_not_blank(model) + erase_cost < to_draw) {
             erase(model.blank_attribute());
             every_row = true;
         }
     }
-    const ScreenModel::Span rows = every_row ? ScreenModel::Span{0, rows_} : model.changed_rows();
+    // A frame that drew what the terminal shows already: no row to look at again.
+    const ScreenModel::Span rows = every_row      ? ScreenModel::Span{0, rows_}
+                                   : to_draw == 0 ? ScreenModel::Span{}
+                                                  : model.changed_rows();
     for (int y = rows.from; y < rows.to; ++y) {
         const ScreenModel::Span span = every_row ? ScreenModel::Span{0, columns_} : model.changed(y);
         if (!span.empty()) draw_row(model, y, span.from, span.to);

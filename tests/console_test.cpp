@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <set>
+#include <streambuf>
+#include <string>
+#include <utility>
 
 #include "common/stand_ins.h"
 #include "tests/virtual_console.h"
@@ -47,6 +50,117 @@ TEST(ConsoleColours, WholeWindowColoursAndTheWayBack) {
     for (int y : {0, 15, 29})
         for (int x : {0, 119}) EXPECT_EQ(vc.attribute_at(x, y), 7);
     EXPECT_EQ(vc.screen(), "");
+}
+
+// A text written to `out` goes straight to the layer only while the stream
+// has nothing else to do with it: a width, an error state, a tied stream and
+// unit buffering keep working as the standard stream has them.
+TEST(ConsoleText, TheStreamsOwnRulesStillHoldForEveryText) {
+    // Counts the flushes a tied stream gets.
+    struct CountingBuffer : std::streambuf {
+        int syncs = 0;
+        int sync() override {
+            ++syncs;
+            return 0;
+        }
+    };
+    struct Case {
+        const char* what;
+        void (*set)(std::ostream& s, std::ostream& tied);
+        const char* row;    // what shows, once flushed
+        int shown_at_once;  // columns shown before any flush
+        int tied_flushes;
+        bool stays_good;
+    };
+    const Case cases[] = {
+        {"as the layer leaves it", [](std::ostream&, std::ostream&) {}, "咕噜", 0, 0, true},
+        {"a width pads (in bytes)", [](std::ostream& s, std::ostream&) { s.width(8); }, "  咕噜", 0, 0, true},
+        {"a failed stream writes nothing", [](std::ostream& s, std::ostream&) { s.setstate(std::ios_base::failbit); },
+         "", 0, 0, false},
+        {"a tied stream is flushed first", [](std::ostream& s, std::ostream& tied) { s.tie(&tied); }, "咕噜", 0, 1,
+         true},
+        {"unit buffering shows it at once", [](std::ostream& s, std::ostream&) { s.setf(std::ios_base::unitbuf); },
+         "咕噜", 4, 0, true},
+    };
+    for (const Case& c : cases) {
+        for (const bool as_string : {false, true}) {
+            VirtualConsole vc;
+            CountingBuffer counting;
+            std::ostream tied(&counting);
+            c.set(out, tied);
+            if (as_string)
+                out << std::string("咕噜");
+            else
+                out << "咕噜";
+            EXPECT_EQ(screen_model().cursor_x(), c.shown_at_once) << c.what;
+            EXPECT_EQ(counting.syncs, c.tied_flushes) << c.what;
+            EXPECT_EQ(out.good(), c.stays_good) << c.what;
+            EXPECT_EQ(out.width(), 0) << c.what;
+            out.clear();
+            out.tie(nullptr);
+            out.unsetf(std::ios_base::unitbuf);
+            out << std::flush;
+            EXPECT_EQ(vc.row(0), c.row) << c.what << (as_string ? ", as a string" : "");
+        }
+    }
+    // A null text sets badbit, as the standard stream's insertion does.
+    VirtualConsole vc;
+    out << static_cast<const char*>(nullptr);
+    EXPECT_TRUE(out.bad());
+    out.clear();
+}
+
+// std::endl and std::flush on `out` do what they do on any standard stream
+// in the same state: a stream over a buffer that records what it is given
+// says what that is.
+TEST(ConsoleText, LineEndsAndFlushesDoWhatTheyDoOnAnyStream) {
+    struct Recorder : std::streambuf {
+        std::string got;
+        int syncs = 0;
+        int_type overflow(int_type c) override {
+            got += traits_type::to_char_type(c);
+            return c;
+        }
+        int sync() override {
+            ++syncs;
+            return 0;
+        }
+    };
+    using State = void (*)(std::ostream & s, std::ostream & tied);
+    const std::pair<const char*, State> states[] = {
+        {"as the layer leaves it", [](std::ostream&, std::ostream&) {}},
+        {"failed", [](std::ostream& s, std::ostream&) { s.setstate(std::ios_base::failbit); }},
+        {"tied", [](std::ostream& s, std::ostream& tied) { s.tie(&tied); }},
+        {"unit buffered", [](std::ostream& s, std::ostream&) { s.setf(std::ios_base::unitbuf); }},
+    };
+    using Manipulator = std::ostream& (*)(std::ostream&);
+    const std::pair<const char*, Manipulator> manipulators[] = {{"endl", &std::endl<char, std::char_traits<char>>},
+                                                                {"flush", &std::flush<char, std::char_traits<char>>}};
+    for (const auto& [state_name, set] : states) {
+        for (const auto& [manipulator_name, manipulator] : manipulators) {
+            const std::string what = std::string(manipulator_name) + ", " + state_name;
+            Recorder standard, standard_tie, layer_tie;
+            std::ostream reference(&standard), reference_tied(&standard_tie), tied(&layer_tie);
+            set(reference, reference_tied);
+            reference << manipulator;
+
+            VirtualConsole vc;
+            out << "咕" << std::flush;  // two columns shown
+            out << "噜";                // waiting
+            set(out, tied);
+            out << manipulator;
+            const bool shown = standard.syncs > 0, line_ended = standard.got == "\n";
+            EXPECT_EQ(screen_model().cursor_x(), shown && !line_ended ? 4 : line_ended ? 0 : 2) << what;
+            EXPECT_EQ(screen_model().cursor_y(), line_ended ? 1 : 0) << what;
+            EXPECT_EQ(layer_tie.syncs, standard_tie.syncs) << what;
+            EXPECT_EQ(out.rdstate(), reference.rdstate()) << what;
+            out.clear();
+            out.tie(nullptr);
+            out.unsetf(std::ios_base::unitbuf);
+            out << std::flush;
+            EXPECT_EQ(vc.row(0), "咕噜") << what;
+        }
+    }
 }
 
 TEST(ConsoleCursor, ClsEmptiesTheScreenAndHomesTheCursor) {

@@ -98,5 +98,24 @@ TEST_F(FrameCost, AFrameThatRedrawsWhatWasThereChangesOnlyItsRowsAndSendsNothing
     }
 }
 
+// The whole frame, text, colours and all, as the terminal's renderer takes
+// it: drawing what is there again allocates nothing at any window size.
+TEST_F(FrameCost, AFrameThatRedrawsWhatWasThereAllocatesNothingFromTextToTerminal) {
+    for (const int rows : {30, 500}) {
+        window_.columns_ = 1000;
+        window_.rows_ = rows;
+        VtRenderer renderer;
+        frame();
+        renderer.render(screen_model());
+        for (int i = 0; i < 3; ++i) {
+            const long before = allocations.load();
+            frame();
+            const std::string sent = renderer.render(screen_model());
+            EXPECT_EQ(allocations.load() - before, 0) << rows << " rows, frame " << i;
+            EXPECT_EQ(sent, "") << rows;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace gulu

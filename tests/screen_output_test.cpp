@@ -174,6 +174,54 @@ TEST(Renderer, ChangesShowTheSameAsWholeRepaintsAfterAnyOperations) {
     }
 }
 
+// A frame's text goes into the model a run at a time: the run must hold
+// exactly what its characters put one by one hold (cells, cursor, what is
+// used and what changed), and stop only where one by one would do more than
+// put a character on the line.
+TEST(ScreenModel, ARunPutAtOnceHoldsWhatItsCharactersPutOneByOneHold) {
+    static const char* const pieces[] = {"a", " ", "地", "我", "×", "\a", "\n", "\r", "\xFF", "\xE5", "\xE5\x9C"};
+    const auto same_span = [](ScreenModel::Span a, ScreenModel::Span b) {
+        return a.empty() ? b.empty() : a.from == b.from && a.to == b.to;
+    };
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        std::mt19937 random(seed);
+        const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        ScreenModel at_once(2 + pick(10), 1 + pick(4));
+        at_once.move_cursor(pick(at_once.columns()), pick(at_once.rows()));
+        at_once.set_attribute(static_cast<std::uint16_t>(pick(2) == 0 ? 7 : 0x1B));
+        at_once.forget_changes();
+        ScreenModel one_by_one = at_once;
+        std::string text;
+        for (int i = pick(12); i > 0; --i) text += pieces[pick(11)];
+        const std::size_t taken = at_once.put_in_line(text);
+        ASSERT_LE(taken, text.size()) << "seed " << seed;
+        for (std::size_t pos = 0, n = 0; pos < taken; pos += n) {
+            const char32_t c = utf8_decode(text, pos, &n);
+            one_by_one.put(c, console_columns(c));
+        }
+        if (taken < text.size()) {
+            // Where it stopped, one by one would end or wrap the line, or wait for the rest.
+            const auto lead = static_cast<unsigned char>(text[taken]);
+            std::size_t n = 0;
+            const char32_t c = utf8_decode(text, taken, &n);
+            const bool unfinished = lead >= 0xC0 && taken + utf8_length(lead) > text.size();
+            EXPECT_TRUE(c == '\n' || c == '\r' || unfinished ||
+                        at_once.cursor_x() + console_columns(c) >= at_once.columns())
+                << "seed " << seed << " stopped at byte " << taken;
+        }
+        ASSERT_EQ(at_once.cursor_x(), one_by_one.cursor_x()) << "seed " << seed;
+        ASSERT_EQ(at_once.cursor_y(), one_by_one.cursor_y()) << "seed " << seed;
+        EXPECT_EQ(at_once.used_rows(), one_by_one.used_rows()) << "seed " << seed;
+        EXPECT_TRUE(same_span(at_once.changed_rows(), one_by_one.changed_rows())) << "seed " << seed;
+        for (int y = 0; y < at_once.rows(); ++y) {
+            EXPECT_EQ(at_once.used(y), one_by_one.used(y)) << "seed " << seed << " row " << y;
+            EXPECT_TRUE(same_span(at_once.changed(y), one_by_one.changed(y))) << "seed " << seed << " row " << y;
+            for (int x = 0; x < at_once.columns(); ++x)
+                ASSERT_EQ(at_once.cell(x, y), one_by_one.cell(x, y)) << "seed " << seed << " at " << x << "," << y;
+        }
+    }
+}
+
 TEST(Renderer, EveryCellInExplicitConsoleColoursAndTheConsolesOwnRgbInTrueColour) {
     struct Case {
         std::uint16_t attribute;

@@ -23,6 +23,7 @@ namespace {
 // children, never another part of the process's.
 constexpr int max_children = 64;
 volatile sig_atomic_t children[max_children];
+bool launched_any = false;  // until then there is nothing to look for, every frame
 
 void collect_ended() {
     for (int i = 0; i < max_children; ++i) {
@@ -51,6 +52,7 @@ void collect_as_they_end() {
 }
 
 void remember(pid_t pid) {
+    launched_any = true;
     for (int i = 0; i < max_children; ++i)
         if (children[i] == 0) {
             children[i] = pid;
@@ -114,7 +116,8 @@ void launch_detached(const std::string& game_path) {
 
 void reap_children() {
     // Nothing launched, nothing to collect: no signal mask to change.
-    if (std::none_of(std::begin(children), std::end(children), [](pid_t pid) { return pid > 0; })) return;
+    if (!launched_any || std::none_of(std::begin(children), std::end(children), [](pid_t pid) { return pid > 0; }))
+        return;
     sigset_t child, previous;
     sigemptyset(&child);
     sigaddset(&child, SIGCHLD);

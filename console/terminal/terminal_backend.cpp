@@ -409,8 +409,12 @@ std::int64_t TerminalBackend::epoch_seconds() { return static_cast<std::int64_t>
 bool TerminalBackend::key_held(int vk) {
     // The keys a frame polls share one read of the terminal: nothing new
     // can be told apart within the same millisecond.
-    if (now_ms() != last_pump_ms_) pump(0);
-    const bool held = keys_.held(vk, now_ms());
+    std::int64_t now = now_ms();
+    if (now != last_pump_ms_) {
+        pump(0);
+        now = now_ms();
+    }
+    const bool held = keys_.held(vk, now);
     if (debug_logging()) note_key_source();
     return held;
 }
