@@ -369,7 +369,10 @@ int main(int argc, char** argv) {
         std::printf("  gulu / tick10 CPU: x%.2f (windows: median x%.2f, %.2f to %.2f)%s\n",
                     g.cpu / std::max(1.0, t.cpu), median(ratios), *std::min_element(ratios.begin(), ratios.end()),
                     *std::max_element(ratios.begin(), ratios.end()),
-                    g.syscalls.works() ? "" : "; system calls not counted: no tracepoint access (run as root)");
+                    g.syscalls.works()
+                        ? ""
+                        : "; system calls not counted: no tracepoint access (root, and tracefs mounted on "
+                          "/sys/kernel/tracing: mount -t tracefs tracefs /sys/kernel/tracing)");
 
         // D held (kitty key reports): the player steps every frame.
         game.send("\x1b[100u");
