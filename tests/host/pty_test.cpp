@@ -27,6 +27,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -42,6 +43,14 @@ using Clock = std::chrono::steady_clock;
 constexpr int default_columns = 100;
 constexpr int default_rows = 30;
 constexpr auto typing_pause = 100ms;  // a player reads the prompt before typing
+
+// The game's path as a word typed at a shell: the checkout may be in a folder
+// with spaces (or quotes) in its name.
+std::string game_typed_at_a_shell() {
+    std::string word = "'";
+    for (const char c : std::string_view(GULU_BINARY)) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
 const std::string before_start = "player@host:~$ ";
 
 // The game as a job-control shell runs it: in a process group of its own, in
@@ -986,7 +995,7 @@ TEST(PtyGame, KittyCtrlZAndCtrlCReachTheWholeJobUnderAWrapper) {
     options.under_shell = true;
     PtyGame shell(PtyGame::kitty, options);
     ASSERT_TRUE(shell.wait_for("shell$"));
-    shell.send(std::string("sh -c '\"$0\"; echo wrapper-$((6*7))' ") + GULU_BINARY + "\r");
+    shell.send("sh -c '\"$0\"; echo wrapper-$((6*7))' " + game_typed_at_a_shell() + "\r");
     ASSERT_TRUE(shell.wait_for("用户协议"));
     shell.settle(100ms);
     shell.send("\x1b[122;5u");  // Ctrl+Z
@@ -1395,7 +1404,7 @@ TEST(PtyGame, ContinuedInTheBackgroundAfterAStopTheGameGivesTheTerminalBack) {
     options.under_shell = true;
     PtyGame shell(PtyGame::kitty, options);
     ASSERT_TRUE(shell.wait_for("shell$"));
-    shell.send(std::string(GULU_BINARY) + "\r");
+    shell.send(game_typed_at_a_shell() + "\r");
     ASSERT_TRUE(shell.wait_for("用户协议"));
     shell.settle(100ms);
     const pid_t game = child_of(shell.pid());
