@@ -5,7 +5,9 @@
 # Builds go through ccache when it is installed (see CMakeLists.txt).
 
 BUILD       ?= build
-BUILD_SAN   ?= build-sanitize
+# In a folder with a space and Chinese in its name, so that every test runs
+# from such a path in each `make test`.
+BUILD_SAN   ?= build-sanitize 检查
 BUILD_DEB   ?= build-deb
 WIN_BUILD   ?= build-windows
 WEB_BUILD   ?= build-web
@@ -100,10 +102,10 @@ test-package: deb
 # Once more under ASan and UBSan, a process per test suite; the benchmarks and
 # the page drawn in a browser have run in the first pass already.
 test-sanitize:
-	cmake -S . -B $(BUILD_SAN) -DBUILD_TESTING=ON -DCMAKE_BUILD_TYPE=Sanitize -DGULU_WERROR=$(WERROR) \
+	cmake -S . -B "$(BUILD_SAN)" -DBUILD_TESTING=ON -DCMAKE_BUILD_TYPE=Sanitize -DGULU_WERROR=$(WERROR) \
 		-DGULU_BENCHMARKS=OFF -DGULU_TEST_PER_SUITE=ON -DGULU_SKIP_SUITES=OfficialPage
-	cmake --build $(BUILD_SAN) -j $(JOBS)
-	cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS)
+	cmake --build "$(BUILD_SAN)" -j $(JOBS)
+	cd "$(BUILD_SAN)" && ctest --output-on-failure -j $(JOBS)
 
 # Each fuzz target for FUZZ_SECONDS (fuzz/Makefile), or a few seconds each in `make test`.
 fuzz: deps-test
@@ -174,4 +176,4 @@ deps-web:
 	@./tools/install-packages $(WEB_PKGS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_DEB) $(WIN_BUILD) $(WEB_BUILD) build-fuzz dist/*.deb dist/*.zip dist/web
+	rm -rf $(BUILD) "$(BUILD_SAN)" $(BUILD_DEB) $(WIN_BUILD) $(WEB_BUILD) build-fuzz dist/*.deb dist/*.zip dist/web
